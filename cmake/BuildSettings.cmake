@@ -1,0 +1,35 @@
+# Build settings: fixed when the program is built, compiled into one generated header.
+# The service root and the invite link each feed both the interface and the grants,
+# so they are defined once here and nowhere else.
+
+set(QUILLMARK_SERVICE_URL "https://recordings.quillmark.io/" CACHE STRING
+  "Root of the recordings service (absolute URL ending in /)")
+set(QUILLMARK_DISCORD_INVITE "https://discord.gg/quillmark" CACHE STRING
+  "Community invite link behind the help link")
+set(QUILLMARK_UPDATE_PUBKEY
+  "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNzI0NEM0NDc0Nzc3MDFGClJXUWZjSGQwUkV3a0IzN2ZsUUJ6bUNzd2dQMDUvV2hhMlYrdFIwRm45WjZaa1cyYW52YW16ZHhXCg=="
+  CACHE STRING "Base64 of the minisign public-key file that signs update packages")
+set(QUILLMARK_IDENTIFIER "io.quillmark.recorder" CACHE STRING
+  "Application identifier (21 characters, reverse-domain); names the per-user folders")
+set(QUILLMARK_AUTHORS "Quillmark" CACHE STRING "Authors' name")
+set(QUILLMARK_VAULT_PASSWORD "quillmark-token-vault" CACHE STRING
+  "Pass phrase of the token vault (21 characters); existing vault files were made with the default")
+set(QUILLMARK_ICON_HOST "render.worldofwarcraft.com" CACHE STRING
+  "Host of the game publisher's icon pictures")
+
+string(REGEX MATCH "^https?://.*/$" _url_ok "${QUILLMARK_SERVICE_URL}")
+if(NOT _url_ok)
+  message(FATAL_ERROR "QUILLMARK_SERVICE_URL must be an http(s) URL ending in /")
+endif()
+string(LENGTH "${QUILLMARK_IDENTIFIER}" _id_len)
+if(NOT _id_len EQUAL 21)
+  message(FATAL_ERROR "QUILLMARK_IDENTIFIER must have 21 characters")
+endif()
+string(LENGTH "${QUILLMARK_VAULT_PASSWORD}" _pw_len)
+if(NOT _pw_len EQUAL 21)
+  message(FATAL_ERROR "QUILLMARK_VAULT_PASSWORD must have 21 characters")
+endif()
+
+set(QUILLMARK_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/build_settings.hpp.in
+  ${QUILLMARK_GENERATED_DIR}/quillmark/build_settings.hpp @ONLY)

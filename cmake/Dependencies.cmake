@@ -1,0 +1,25 @@
+# Every library comes from Debian's packages (scripts/install-deps installs them).
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(nlohmann_json 3.10 REQUIRED)
+
+# Portable libraries the interface logic may use.
+pkg_check_modules(sodium REQUIRED IMPORTED_TARGET libsodium)
+pkg_check_modules(libzip REQUIRED IMPORTED_TARGET libzip)
+
+# The platform layer's libraries.
+pkg_check_modules(glib REQUIRED IMPORTED_TARGET glib-2.0 gio-2.0 gio-unix-2.0)
+pkg_check_modules(gtk REQUIRED IMPORTED_TARGET gtk+-3.0)
+pkg_check_modules(webkit REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+pkg_check_modules(dbusmenu REQUIRED IMPORTED_TARGET dbusmenu-glib-0.4)
+pkg_check_modules(curl REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(lz4 REQUIRED IMPORTED_TARGET liblz4)
+pkg_check_modules(brotli REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)
+pkg_check_modules(argon2 REQUIRED IMPORTED_TARGET libargon2)
+
+if(QUILLMARK_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(QUILLMARK_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
