@@ -1,0 +1,11 @@
+#include "config/interface_settings.hpp"
+
+#include "quillmark/build_settings.hpp"
+
+namespace quillmark {
+
+InterfaceSettings interfaceSettings() {
+  return {.serviceUrl = build::kServiceUrl, .discordInvite = build::kDiscordInvite};
+}
+
+}  // namespace quillmark
