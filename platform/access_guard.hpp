@@ -1,0 +1,71 @@
+// The check every host service makes before it acts for the interface: is the
+// command granted to the calling window, and does its argument lie inside the
+// command's scope. A refused call throws before any file is touched, any
+// connection made or any program started.
+//
+// Paths are matched by their text against the scope's entries and the folders
+// granted at run time (".", ".." and relative paths never match). Reads follow
+// links, since the links in a game folder are the player's. Writes, renames and
+// removals (scopes 8 to 11) must also really lead, links resolved, into a write
+// grant; the last part of a rename or removal is not resolved, because both act
+// on a link itself, never on its target.
+//
+// Thread-safe. The capability and the persisted scope must outlive the guard.
+#pragma once
+
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "config/grants.hpp"
+#include "platform/persisted_scope.hpp"
+
+namespace quillmark {
+
+// A file operation outside its scope: "forbidden path: " and the path.
+class ForbiddenPath : public std::runtime_error {
+ public:
+  explicit ForbiddenPath(const std::string& path) : std::runtime_error("forbidden path: " + path) {}
+};
+
+// Any other refused call: a command not granted, a URL or program outside its scope.
+class AccessRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class AccessGuard {
+ public:
+  AccessGuard(const Capability& capability, const PersistedScope& folders,
+              std::string windowLabel = "main");
+
+  // Every command: its grant, or AccessRefused "command <service>.<operation> is
+  // not allowed". Enough on its own for commands without a scope and for the HTTP
+  // commands that act on a request already let through.
+  const Grant& checkCommand(Command command) const;
+
+  // The file service's commands with a path (scopes 1 to 11). A rename checks
+  // its old and its new path; a watch each folder. Throws ForbiddenPath, or
+  // AccessRefused when the command is not granted.
+  void checkPath(Command command, const std::string& path) const;
+
+  // commands::kFetch (scope 12) and commands::kOpenUrl (scope 17). Throws
+  // AccessRefused "forbidden url: <url>".
+  void checkUrl(Command command, const std::string& url) const;
+
+  // commands::kExecute (scope 18): the entry to start, whose `program` is what
+  // runs. Throws AccessRefused "forbidden command: <name>" unless `args` equal
+  // the entry's arguments exactly.
+  const CommandEntry& checkProcess(std::string_view name, std::span<const std::string> args) const;
+
+ private:
+  const Grant& scopedGrant(Command command) const;
+  bool leadsIntoWriteGrant(const Scope& scope, int number, const std::string& path) const;
+
+  const Capability& capability_;
+  const PersistedScope& folders_;
+  const std::string windowLabel_;
+};
+
+}  // namespace quillmark

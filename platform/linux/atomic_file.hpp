@@ -1,0 +1,16 @@
+// Rewriting a file so that a crash or a full disk never leaves it half written:
+// the bytes go to a temporary file beside it, are flushed to disk, and the
+// temporary file is renamed over the old one. Readers see the old file or the new
+// one, never a mix. The folder is created when missing.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quillmark {
+
+// Throws std::system_error naming the path; the old file is then unchanged and
+// no temporary file is left behind.
+void writeFileAtomically(const std::string& path, std::string_view bytes);
+
+}  // namespace quillmark

@@ -1,0 +1,52 @@
+#include "platform/linux/atomic_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "tests/support/temp_dir.hpp"
+
+namespace quillmark {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::size_t entriesIn(const std::string& folder) {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+TEST(AtomicFile, ReplacesTheFileAndMakesMissingFolders) {
+  testing::TempDir temp;
+  const std::string file = temp.path() + "/a/b/settings.json";
+  writeFileAtomically(file, "first");
+  writeFileAtomically(file, std::string("second\0with nul", 15));
+  EXPECT_EQ(readAll(file), std::string("second\0with nul", 15));
+  EXPECT_EQ(entriesIn(temp.path() + "/a/b"), 1u);  // no temporary file left
+}
+
+TEST(AtomicFile, AFailedWriteLeavesWhatWasThereAndNoTemporaryFile) {
+  testing::TempDir temp;
+  // A folder where the file should go: the final rename fails.
+  fs::create_directories(temp.path() + "/settings.json/inside");
+  EXPECT_THROW(writeFileAtomically(temp.path() + "/settings.json", "new"), std::system_error);
+  EXPECT_TRUE(fs::is_directory(temp.path() + "/settings.json/inside"));
+  EXPECT_EQ(entriesIn(temp.path()), 1u);
+
+  // A file where a folder should go.
+  std::ofstream(temp.path() + "/plain") << "x";
+  EXPECT_THROW(writeFileAtomically(temp.path() + "/plain/settings.json", "new"), std::system_error);
+  EXPECT_EQ(readAll(temp.path() + "/plain"), "x");
+}
+
+}  // namespace
+}  // namespace quillmark

@@ -1,0 +1,90 @@
+#include "platform/persisted_scope.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "tests/support/temp_dir.hpp"
+
+namespace quillmark {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Folders = std::vector<std::string>;
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(PersistedScope, FoldersAddedAreRestoredAtTheNextStart) {
+  testing::TempDir temp;
+  const std::string file = temp.path() + "/io.example.recorder/granted-folders.json";
+  {
+    PersistedScope scope(file);
+    EXPECT_EQ(scope.folders(), Folders{});
+    EXPECT_FALSE(scope.problem());
+    scope.add("/games/World of Warcraft/_retail_");
+    scope.add("/games/other");
+    scope.add("/games/World of Warcraft/_retail_");
+  }
+  PersistedScope restored(file);
+  EXPECT_EQ(restored.folders(), (Folders{"/games/World of Warcraft/_retail_", "/games/other"}));
+  EXPECT_FALSE(restored.problem());
+}
+
+TEST(PersistedScope, ADamagedFileIsKeptAsideAndTheScopeStartsEmpty) {
+  const std::string cases[] = {
+      "{\"folders\": [\"/games/a\"",
+      "[\"/games/a\"]",
+      "{\"folders\": [3]}",
+      "{\"folders\": [\"games/relative\"]}",
+      "{\"folders\": [\"/games/a/../../etc\"]}",
+      "{\"other\": []}",
+  };
+  for (const std::string& damaged : cases) {
+    testing::TempDir temp;
+    const std::string file = temp.path() + "/granted-folders.json";
+    std::ofstream(file) << damaged;
+
+    PersistedScope scope(file);
+    EXPECT_EQ(scope.folders(), Folders{}) << damaged;
+    ASSERT_TRUE(scope.problem()) << damaged;
+    EXPECT_NE(scope.problem()->find(file), std::string::npos) << *scope.problem();
+    EXPECT_EQ(readAll(file + ".damaged"), damaged);
+
+    scope.add("/games/b");
+    EXPECT_EQ(PersistedScope(file).folders(), Folders{"/games/b"}) << damaged;
+    EXPECT_EQ(readAll(file + ".damaged"), damaged);
+  }
+}
+
+TEST(PersistedScope, OnlyCleanAbsoluteFoldersCanBeGranted) {
+  testing::TempDir temp;
+  const std::string file = temp.path() + "/granted-folders.json";
+  PersistedScope scope(file);
+  for (const char* folder : {"", "games/relative", "/games/a/../b", "/games/a/", "/games//a"}) {
+    EXPECT_THROW(scope.add(folder), std::invalid_argument) << folder;
+  }
+  EXPECT_THROW(scope.add("/games/\xff"), std::invalid_argument);
+  EXPECT_EQ(scope.folders(), Folders{});
+  EXPECT_FALSE(fs::exists(file));
+}
+
+TEST(PersistedScope, AFolderIsNotGrantedWhenItCannotBeKept) {
+  testing::TempDir temp;
+  std::ofstream(temp.path() + "/plain") << "x";  // a file where the folder should be
+  PersistedScope scope(temp.path() + "/plain/granted-folders.json");
+  EXPECT_THROW(scope.add("/games/a"), std::system_error);
+  EXPECT_EQ(scope.folders(), Folders{});
+}
+
+}  // namespace
+}  // namespace quillmark
