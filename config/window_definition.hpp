@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace quillmark {
 
@@ -33,6 +34,7 @@ struct WindowDefinition {
   std::optional<int> minHeight;
   std::optional<int> maxWidth;
   std::optional<int> maxHeight;
+  std::optional<std::pair<int, int>> position;  // x, y; none: the shell places it
   bool centred = false;
   bool resizable = true;
   bool maximizable = true;

@@ -56,7 +56,7 @@ TEST(ApplicationContext, IdentityAndTheHiddenFramelessMainWindow) {
   EXPECT_EQ(std::pair(window.width, window.height), std::pair(420, 680));
   EXPECT_EQ(std::pair(window.minWidth, window.minHeight),
             std::pair(std::optional(360), std::optional(480)));
-  EXPECT_FALSE(window.maxWidth || window.maxHeight);
+  EXPECT_FALSE(window.maxWidth || window.maxHeight || window.position);
   EXPECT_TRUE(window.centred && window.resizable && window.shadow && window.focus);
   EXPECT_FALSE(window.visible || window.decorations || window.maximizable || window.skipTaskbar ||
                window.transparent);
