@@ -1,6 +1,7 @@
 #include "platform/access_guard.hpp"
 
-#include <exception>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/real_path.hpp"
@@ -13,6 +14,29 @@ constexpr int kFirstWriteScope = 8;
 constexpr int kLastFileScope = 11;
 constexpr int kRenameScope = 10;
 constexpr int kRemoveScope = 11;
+
+// Whether the path, links resolved, still lies in a write grant.
+bool leadsIntoWriteGrant(const Scope& scope, int number, const std::string& path,
+                         const std::vector<std::string>& folders) {
+  // Renaming and removing act on the entry itself: a link there moves or goes,
+  // and what it points to stays untouched.
+  FinalLink last = number == kRenameScope || number == kRemoveScope ? FinalLink::Keep
+                                                                     : FinalLink::Follow;
+  try {
+    std::string real = realPath(path, last);
+    std::vector<std::string> realFolders;
+    for (const std::string& folder : folders) {
+      try {
+        realFolders.push_back(realPath(folder, FinalLink::Follow));
+      } catch (const std::system_error&) {
+        // A granted folder that cannot be looked at grants nothing now.
+      }
+    }
+    return scope.allowsPath(real, realFolders, kNativePathStyle);
+  } catch (const std::system_error&) {
+    return false;  // where the path leads cannot be told
+  }
+}
 
 }  // namespace
 
@@ -40,30 +64,8 @@ void AccessGuard::checkPath(Command command, const std::string& path) const {
   const Scope& scope = capability_.scope(grant.scope);
   std::vector<std::string> folders = folders_.folders();
   if (!scope.allowsPath(path, folders, kNativePathStyle)) throw ForbiddenPath(path);
-  if (grant.scope >= kFirstWriteScope && !leadsIntoWriteGrant(scope, grant.scope, path)) {
+  if (grant.scope >= kFirstWriteScope && !leadsIntoWriteGrant(scope, grant.scope, path, folders)) {
     throw ForbiddenPath(path);
-  }
-}
-
-bool AccessGuard::leadsIntoWriteGrant(const Scope& scope, int number,
-                                      const std::string& path) const {
-  // Renaming and removing act on the entry itself: a link there moves or goes,
-  // and what it points to stays untouched.
-  FinalLink last = number == kRenameScope || number == kRemoveScope ? FinalLink::Keep
-                                                                     : FinalLink::Follow;
-  try {
-    std::string real = realPath(path, last);
-    std::vector<std::string> realFolders;
-    for (const std::string& folder : folders_.folders()) {
-      try {
-        realFolders.push_back(realPath(folder, FinalLink::Follow));
-      } catch (const std::system_error&) {
-        // A granted folder that cannot be looked at grants nothing now.
-      }
-    }
-    return scope.allowsPath(real, realFolders, kNativePathStyle);
-  } catch (const std::system_error&) {
-    return false;  // where the path leads cannot be told
   }
 }
 

@@ -61,7 +61,6 @@ class AccessGuard {
 
  private:
   const Grant& scopedGrant(Command command) const;
-  bool leadsIntoWriteGrant(const Scope& scope, int number, const std::string& path) const;
 
   const Capability& capability_;
   const PersistedScope& folders_;

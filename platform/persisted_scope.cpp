@@ -25,11 +25,11 @@ bool grantable(const std::string& folder) {
 // The file is {"folders": ["/path", ...]}; anything else is damaged.
 std::vector<std::string> parseFolders(const std::string& text) {
   nlohmann::json json = nlohmann::json::parse(text);
-  if (!json.is_object() || !json.contains("folders") || !json["folders"].is_array()) {
+  if (!json.is_object() || !json.contains("folders") || !json.at("folders").is_array()) {
     throw std::runtime_error("it holds no list of folders");
   }
   std::vector<std::string> folders;
-  for (const nlohmann::json& entry : json["folders"]) {
+  for (const nlohmann::json& entry : json.at("folders")) {
     if (!entry.is_string() || !grantable(entry.get<std::string>())) {
       throw std::runtime_error("it holds an entry that is no absolute folder path");
     }
@@ -47,18 +47,19 @@ std::string PersistedScope::defaultFile(std::string_view identifier) {
 PersistedScope::PersistedScope(std::string file) : file_(std::move(file)) { restore(); }
 
 void PersistedScope::restore() {
-  std::ifstream in(file_, std::ios::binary);
-  if (!in) return;  // first start: nothing granted yet
-  std::ostringstream text;
-  text << in.rdbuf();
+  std::error_code unknown;
+  if (!std::filesystem::exists(file_, unknown) && !unknown) return;  // nothing granted yet
   try {
+    std::ifstream in(file_, std::ios::binary);
+    if (!in) throw std::runtime_error("it cannot be opened");
+    std::ostringstream text;
+    text << in.rdbuf();
     folders_ = parseFolders(text.str());
   } catch (const std::exception& error) {
     problem_ = "the granted folders in " + file_ + " could not be read (" + error.what() + ")";
     std::error_code moved;
     std::filesystem::rename(file_, file_ + ".damaged", moved);
-    if (moved) *problem_ += "; the file stays as it is";
-    else *problem_ += "; the file was kept as " + file_ + ".damaged";
+    *problem_ += moved ? "; the file stays as it is" : "; the file was kept as " + file_ + ".damaged";
   }
 }
 
