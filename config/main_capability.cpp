@@ -95,7 +95,9 @@ const Grant kScoped[] = {
 std::vector<std::string> rootEntries(std::span<const std::string_view> suffixes) {
   std::vector<std::string> entries;
   for (std::string_view root : kInstallRoots) {
-    for (std::string_view suffix : suffixes) entries.push_back(std::string(root) + std::string(suffix));
+    for (std::string_view suffix : suffixes) {
+      entries.push_back(std::string(root) + std::string(suffix));
+    }
   }
   return entries;
 }

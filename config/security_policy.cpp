@@ -17,7 +17,8 @@ std::string ContentSecurityPolicy::text() const {
   return out;
 }
 
-ContentSecurityPolicy contentSecurityPolicy(const LocalOrigins& origins, std::string_view iconHost) {
+ContentSecurityPolicy contentSecurityPolicy(const LocalOrigins& origins,
+                                            std::string_view iconHost) {
   return {{
       {"default-src", {"'self'"}},
       {"connect-src", {"ipc:", origins.ipc}},

@@ -16,7 +16,8 @@ namespace {
 using namespace quillmark;
 
 const Capability& capability() {
-  static const Capability built = mainCapability("https://svc.example/root/", "https://chat.example/invite");
+  static const Capability built =
+      mainCapability("https://svc.example/root/", "https://chat.example/invite");
   return built;
 }
 

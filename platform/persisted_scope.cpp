@@ -59,7 +59,8 @@ void PersistedScope::restore() {
     problem_ = "the granted folders in " + file_ + " could not be read (" + error.what() + ")";
     std::error_code moved;
     std::filesystem::rename(file_, file_ + ".damaged", moved);
-    *problem_ += moved ? "; the file stays as it is" : "; the file was kept as " + file_ + ".damaged";
+    *problem_ +=
+        moved ? "; the file stays as it is" : "; the file was kept as " + file_ + ".damaged";
   }
 }
 

@@ -75,7 +75,8 @@ std::string realPath(const std::string& path, FinalLink finalLink) {
     }
     if (!missing && S_ISLNK(info.st_mode)) {
       if (++links > kMaxLinks) {
-        throw std::system_error(std::make_error_code(std::errc::too_many_symbolic_link_levels), path);
+        throw std::system_error(std::make_error_code(std::errc::too_many_symbolic_link_levels),
+                                path);
       }
       std::string target = readLink(next);
       if (!target.empty() && target[0] == '/') resolved.clear();

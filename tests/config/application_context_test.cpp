@@ -28,7 +28,8 @@ TEST(ApplicationContext, ServiceRootAndInviteComeFromTheOneBuildSetting) {
   EXPECT_EQ(interfaceSettings().discordInvite, invite);
 
   for (int scope = 12; scope <= 16; ++scope) {
-    EXPECT_EQ(context().capability.scope(scope).urls, std::vector<std::string>{serviceUrl + "api/*"});
+    EXPECT_EQ(context().capability.scope(scope).urls,
+              std::vector<std::string>{serviceUrl + "api/*"});
   }
   EXPECT_EQ(context().capability.scope(17).urls,
             (std::vector<std::string>{serviceUrl + "api/*", invite}));
@@ -37,7 +38,8 @@ TEST(ApplicationContext, ServiceRootAndInviteComeFromTheOneBuildSetting) {
 
   // What the interface then asks for is let through.
   EXPECT_TRUE(context().capability.scope(12).allowsUrl(serviceUrl + "api/me"));
-  EXPECT_TRUE(context().capability.scope(17).allowsUrl(std::string(interfaceSettings().discordInvite)));
+  EXPECT_TRUE(
+      context().capability.scope(17).allowsUrl(std::string(interfaceSettings().discordInvite)));
 }
 
 TEST(ApplicationContext, IdentityAndTheHiddenFramelessMainWindow) {

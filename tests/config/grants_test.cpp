@@ -85,7 +85,8 @@ TEST(Grants, APickedFolderIsGrantedWithEverythingBelowForEveryFileOperation) {
   const std::vector<std::string> picked = {"D:\\Games\\World of Warcraft\\_retail_"};
   const auto win = PathStyle::Windows;
   EXPECT_TRUE(readable("D:\\Games\\World of Warcraft\\_retail_", win, picked));
-  EXPECT_TRUE(writable("D:\\Games\\World of Warcraft\\_retail_\\WTF\\Account\\A\\x.lua", win, picked));
+  EXPECT_TRUE(
+      writable("D:\\Games\\World of Warcraft\\_retail_\\WTF\\Account\\A\\x.lua", win, picked));
   EXPECT_TRUE(writable("d:/games/world of warcraft/_retail_/Interface/AddOns", win, picked));
   EXPECT_FALSE(readable("D:\\Games\\World of Warcraft\\_retail_2\\x", win, picked));
   EXPECT_FALSE(readable("D:\\Games\\World of Warcraft\\.build.info", win, picked));
@@ -158,13 +159,14 @@ TEST(Grants, ProcessRunnerStartsOnlyTheFixedCommandsWithTheirExactArguments) {
 
 TEST(Grants, CommandsAreGrantedPerServiceWithTheirScopes) {
   const std::map<HostService, int> perService = {
-      {HostService::App, 9},          {HostService::Autostart, 3},    {HostService::CommandLine, 1},
-      {HostService::Dialog, 1},       {HostService::Event, 4},        {HostService::File, 14},
-      {HostService::Http, 5},         {HostService::Image, 5},        {HostService::Menu, 22},
-      {HostService::Opener, 1},       {HostService::OsFacts, 2},      {HostService::Path, 8},
-      {HostService::ProcessControl, 2}, {HostService::Resources, 1},  {HostService::ProcessRunner, 1},
-      {HostService::SettingsStore, 14}, {HostService::Vault, 9},      {HostService::Tray, 12},
-      {HostService::Updater, 4},      {HostService::WebView, 4},      {HostService::Window, 35},
+      {HostService::App, 9}, {HostService::Autostart, 3}, {HostService::CommandLine, 1},
+      {HostService::Dialog, 1}, {HostService::Event, 4}, {HostService::File, 14},
+      {HostService::Http, 5}, {HostService::Image, 5}, {HostService::Menu, 22},
+      {HostService::Opener, 1}, {HostService::OsFacts, 2}, {HostService::Path, 8},
+      {HostService::ProcessControl, 2}, {HostService::Resources, 1},
+      {HostService::ProcessRunner, 1},
+      {HostService::SettingsStore, 14}, {HostService::Vault, 9}, {HostService::Tray, 12},
+      {HostService::Updater, 4}, {HostService::WebView, 4}, {HostService::Window, 35},
   };
   std::map<HostService, int> counted;
   for (const Grant& grant : capability().grants) {

@@ -103,7 +103,8 @@ TEST(PathPattern, WithinFolderComparesWholeParts) {
       {"E:\\Games\\WoW", "D:\\Games\\WoW", kWindows, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(pathWithinFolder(c.path, c.folder, c.style), c.within) << c.path << " in " << c.folder;
+    EXPECT_EQ(pathWithinFolder(c.path, c.folder, c.style), c.within)
+        << c.path << " in " << c.folder;
   }
 }
 

@@ -22,7 +22,8 @@ std::string readAll(const std::string& path) {
 }
 
 std::size_t entriesIn(const std::string& folder) {
-  return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
 TEST(AtomicFile, ReplacesTheFileAndMakesMissingFolders) {

@@ -53,7 +53,8 @@ TEST_F(RealPath, ResolvesLinksOnTheWayAndKeepsPartsThatDoNotExist) {
 
 TEST_F(RealPath, LoopingLinksCannotBeResolved) {
   EXPECT_THROW(realPath(base + "/game/Interface/Loop/x", FinalLink::Follow), std::system_error);
-  EXPECT_EQ(realPath(base + "/game/Interface/Loop", FinalLink::Keep), base + "/game/Interface/Loop");
+  EXPECT_EQ(realPath(base + "/game/Interface/Loop", FinalLink::Keep),
+            base + "/game/Interface/Loop");
 }
 
 }  // namespace
