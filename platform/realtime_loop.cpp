@@ -4,7 +4,21 @@ namespace quillmark {
 
 RealtimeLoop::RealtimeLoop() { makeCurrent(); }
 
-RealtimeLoop::~RealtimeLoop() { releaseCurrent(); }
+RealtimeLoop::~RealtimeLoop() {
+  // Drops what is pending while still current: what a dropped callback destroys
+  // (a suspended coroutine) may reach the loop, and may post or cancel again.
+  for (;;) {
+    std::deque<Callback> posted;
+    {
+      std::lock_guard lock(mutex_);
+      posted.swap(posted_);
+    }
+    std::map<TimerId, Timer> timers;
+    timers.swap(timers_);
+    if (posted.empty() && timers.empty()) break;
+  }
+  releaseCurrent();
+}
 
 void RealtimeLoop::post(Callback callback) {
   {

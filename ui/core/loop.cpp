@@ -1,7 +1,10 @@
 #include "ui/core/loop.hpp"
 
+#include "ui/core/errors.hpp"
+
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace quillmark {
 
@@ -25,6 +28,19 @@ void Loop::makeCurrent() {
 
 void Loop::releaseCurrent() {
   if (currentLoop == this) currentLoop = previous_;
+}
+
+void setUnhandledFailureHandler(std::function<void(std::exception_ptr)> handler) {
+  Loop::current().unhandledFailureHandler_ = std::move(handler);
+}
+
+void reportUnhandledFailure(std::exception_ptr failure) noexcept {
+  if (currentLoop != nullptr && currentLoop->unhandledFailureHandler_) {
+    currentLoop->unhandledFailureHandler_(failure);
+    return;
+  }
+  std::string line = "Quillmark: unhandled failure: " + errorText(failure) + "\n";
+  std::fputs(line.c_str(), stderr);
 }
 
 }  // namespace quillmark

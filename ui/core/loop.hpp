@@ -2,9 +2,15 @@
 // the loop's thread; host services that block work on their own threads and hand
 // results back with post(), the only member that may be called from any thread.
 // Production runs it on the GLib main loop; tests use a virtual-time loop.
+//
+// Destroying a loop drops its pending callbacks and timers without running them.
+// A coroutine suspended on one of them is destroyed with it (ui/core/task.hpp),
+// so implementations drop their work while they are still current, before they
+// call releaseCurrent().
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 
 namespace quillmark {
@@ -24,7 +30,8 @@ class Loop {
   virtual void post(Callback callback) = 0;
 
   // Runs `callback` after `delayMs` (and every `delayMs` after that when
-  // `repeat`). Timers measure elapsed time, not the wall clock. Loop thread only.
+  // `repeat`, which needs a positive delay). A negative delay counts as 0.
+  // Timers measure elapsed time, not the wall clock. Loop thread only.
   virtual TimerId startTimer(std::int64_t delayMs, Callback callback, bool repeat = false) = 0;
 
   // Cancels a timer; unknown or finished ids are ignored. Loop thread only.
@@ -44,7 +51,23 @@ class Loop {
   void releaseCurrent();
 
  private:
+  friend void setUnhandledFailureHandler(std::function<void(std::exception_ptr)> handler);
+  friend void reportUnhandledFailure(std::exception_ptr failure) noexcept;
+
   Loop* previous_ = nullptr;
+  std::function<void(std::exception_ptr)> unhandledFailureHandler_;
 };
+
+// The loop-wide handler for failures that nothing else will see: a task's
+// failure that no handle awaited (ui/core/task.hpp), a cancel callback's failure.
+// It belongs to the current loop; each loop starts with the default, which writes
+// "Quillmark: unhandled failure: " and the failure's text to standard error (the
+// console log). An empty handler restores the default. The handler must not
+// throw. Loop thread only.
+void setUnhandledFailureHandler(std::function<void(std::exception_ptr)> handler);
+
+// Hands `failure` to the current loop's handler, or to the default when this
+// thread has no loop.
+void reportUnhandledFailure(std::exception_ptr failure) noexcept;
 
 }  // namespace quillmark
