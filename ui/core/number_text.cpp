@@ -10,7 +10,7 @@ namespace quillmark {
 std::string numberText(double x) {
   if (std::isnan(x)) return "NaN";
   if (x == 0) return "0";
-  if (x < 0) return "-" + numberText(-x);
+  if (x < 0) return numberText(-x).insert(0, 1, '-');
   if (std::isinf(x)) return "Infinity";
 
   // std::to_chars gives the shortest round-trip digits (ties to the nearest, then
