@@ -1,0 +1,84 @@
+#include "ui/savedvars/character_labels.hpp"
+
+#include <cmath>
+
+#include "ui/core/number_text.hpp"
+#include "ui/savedvars/character_classes.hpp"
+
+namespace quillmark {
+namespace {
+
+std::optional<std::string> nonEmptyText(const std::optional<SavedValue>& value) {
+  if (!value || !value->isText() || value->asText().empty()) return std::nullopt;
+  return value->asText();
+}
+
+std::optional<double> levelOf(const std::optional<SavedValue>& value) {
+  if (!value || !value->isNumber()) return std::nullopt;
+  double level = value->asNumber();
+  if (!std::isfinite(level) || level <= 0 || std::floor(level) != level) return std::nullopt;
+  return level;
+}
+
+}  // namespace
+
+CharacterRecord splitCharacterLabel(std::string_view label) {
+  CharacterRecord character;
+  std::size_t hyphen = label.find('-');
+  if (hyphen == std::string_view::npos || hyphen == 0 || hyphen + 1 == label.size()) {
+    character.name = label;
+  } else {
+    character.name = label.substr(0, hyphen);
+    character.realm = label.substr(hyphen + 1);
+  }
+  return character;
+}
+
+CharacterRecord characterOf(std::string_view label, const std::optional<ProbedCharacter>& facts) {
+  CharacterRecord character = splitCharacterLabel(label);
+  if (!facts) return character;
+  if (auto name = nonEmptyText(facts->name)) character.name = *name;
+  if (auto realm = nonEmptyText(facts->realm)) character.realm = *realm;
+  if (facts->classValue && isClassToken(*facts->classValue)) {
+    character.classToken = facts->classValue->asText();
+  }
+  character.level = levelOf(facts->level);
+  if (const TalentTree* tree = specFromTalents(character.classToken.value_or(""), facts->talents,
+                                               character.level)) {
+    character.spec = std::string(tree->name);
+  }
+  return character;
+}
+
+std::string characterLabel(const CharacterRecord& character) {
+  if (!character.realm) return character.name;
+  return character.name + " (" + *character.realm + ")";
+}
+
+std::string classLine(const std::optional<CharacterRecord>& character) {
+  if (!character || !character->classToken) return "";
+  const CharacterClass* cls = findClass(*character->classToken);
+  if (!cls) return "";
+  std::string name(cls->name);
+  return character->spec ? *character->spec + " " + name : name;
+}
+
+std::string classTitle(const CharacterRecord& character) {
+  std::string line = classLine(character);
+  if (!character.level) return line;
+  std::string level = numberText(*character.level);
+  return line.empty() ? "Level " + level : line + ", level " + level;
+}
+
+std::string badgeLabel(const std::optional<CharacterRecord>& character) {
+  std::string line = classLine(character);
+  return line.empty() ? "Class not known yet" : line;
+}
+
+std::optional<CharacterRecord> ownerCharacter(const OwnerRecord& owner) {
+  if (owner.character) return owner.character;
+  if (owner.kind == OwnerKind::Character) return splitCharacterLabel(owner.label);
+  return std::nullopt;
+}
+
+}  // namespace quillmark
