@@ -69,7 +69,7 @@ class SavedDataProbe {
  private:
   // Only the first three tables on the path stack can lead to a kept value
   // (the root, one level below it, and the character's talents). Deeper tables
-  // are only counted, so no nesting costs memory or time.
+  // only raise the depth, so no nesting costs memory.
   static constexpr std::size_t kKeptDepth = 3;
 
   bool atEnd() const { return pos_ >= text_.size(); }
