@@ -1,0 +1,1 @@
+QuillmarkDB = { [[long string]] = 1 }

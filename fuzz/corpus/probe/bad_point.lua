@@ -1,0 +1,1 @@
+QuillmarkDB = { game = { project = 18. } }

@@ -1,0 +1,1 @@
+QuillmarkDB = { ["game.project"] = 18, character = { ["talents.1"] = 4, talents = { {}, 5 } } }

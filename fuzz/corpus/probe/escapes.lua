@@ -1,0 +1,1 @@
+QuillmarkDB = { game = { version = 'caf\195\169 \n\t\r\999\q\'\"' } }

@@ -1,0 +1,2 @@
+--[[ long
+comment ]] QuillmarkDB = { game = { project= 18 } project == 2 } } } {

@@ -1,0 +1,1 @@
+QuillmarkDB = { game = { version = 'unfinished
