@@ -54,9 +54,14 @@ class SavedDataProbe {
       } else if (c == '[') {
         readBracketKey();
       } else if (c == '"' || c == '\'') {
-        recordValue(readString());
+        // Only a string that is kept is decoded; the others are passed over.
+        std::optional<std::string> path = nextValuePath();
+        std::string value = readString(path.has_value());
+        if (path) keep(*path, std::move(value));
       } else if (c == '-' || c == '.' || isDigit(c)) {
-        recordValue(readNumber());
+        std::optional<std::string> path = nextValuePath();
+        std::string_view number = readNumber();
+        if (path) keep(*path, numberValue(number));
       } else if (isNameStart(c)) {
         readName();
       } else {
@@ -79,9 +84,10 @@ class SavedDataProbe {
   // first line is passed over, as for any other comment.
   void skipBlank() {
     while (!atEnd()) {
-      if (isBlank(text_[pos_])) {
+      char c = text_[pos_];
+      if (isBlank(c)) {
         ++pos_;
-      } else if (text_.compare(pos_, 2, "--") == 0) {
+      } else if (c == '-' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '-') {
         std::size_t lineEnd = text_.find('\n', pos_ + 2);
         pos_ = lineEnd == std::string_view::npos ? text_.size() : lineEnd;
       } else {
@@ -118,7 +124,7 @@ class SavedDataProbe {
   void readBracketKey() {
     ++pos_;
     skipBlank();
-    std::string key = at('"') || at('\'') ? readString() : numberText(readNumber());
+    std::string key = at('"') || at('\'') ? readString(true) : numberText(numberValue(readNumber()));
     skipBlank();
     if (at(']')) ++pos_;
     skipBlank();
@@ -145,26 +151,29 @@ class SavedDataProbe {
   }
 
   // Runs to the next unescaped quote of its kind, or to the end of the text.
-  std::string readString() {
+  // Gives the string's content when `decode` is set, else empty text.
+  std::string readString(bool decode) {
     const char quote = text_[pos_++];
     std::string out;
     while (!atEnd()) {
       std::size_t runStart = pos_;
       while (!atEnd() && text_[pos_] != quote && text_[pos_] != '\\') ++pos_;
-      out.append(text_.substr(runStart, pos_ - runStart));
+      if (decode) out.append(text_.substr(runStart, pos_ - runStart));
       if (atEnd()) break;
       if (text_[pos_] == quote) {
         ++pos_;
         break;
       }
       if (pos_ + 1 == text_.size()) {  // a backslash that ends the text is content
-        out += '\\';
+        if (decode) out += '\\';
         ++pos_;
         break;
       }
       char escaped = text_[pos_ + 1];
       pos_ += 2;
-      if (escaped == 'n') {
+      if (!decode) {
+        continue;  // the digits of a decimal escape pass as content
+      } else if (escaped == 'n') {
         out += '\n';
       } else if (escaped == 't') {
         out += '\t';
@@ -183,13 +192,14 @@ class SavedDataProbe {
     return out;
   }
 
-  double readNumber() {
+  // The number's text; its value is only worked out where it is needed.
+  std::string_view readNumber() {
     std::size_t start = pos_;
     std::string_view window = text_.substr(start, kNumberWindow);
     std::size_t length = numberLength(window);
     if (length == 0) throw BadNumberError(start);
     pos_ += length;
-    return numberValue(window.substr(0, length));
+    return window.substr(0, length);
   }
 
   // The innermost table's next positional index. Tables below the kept depth
@@ -201,28 +211,37 @@ class SavedDataProbe {
     return depth_ < kKeptDepth || (keys_[1] == "character" && keys_[2] == "talents");
   }
 
-  void recordValue(SavedValue value) {
+  // Takes the key of the next value (the pending key, else the innermost
+  // table's next position) and gives the value's path below its root table
+  // when the value is one to keep, else none.
+  std::optional<std::string> nextValuePath() {
     std::optional<std::string> key = std::exchange(pendingKey_, std::nullopt);
-    if (depth_ == 0) return;
+    if (depth_ == 0) return std::nullopt;
     if (!key) {
       std::uint64_t index = nextIndex();
-      if (!keptHere()) return;
+      if (!keptHere()) return std::nullopt;
       key = std::to_string(index);
     } else if (!keptHere()) {
-      return;
+      return std::nullopt;
     }
-    // The path below the root. Every path a field is taken from is short, so a
-    // longer one is dropped before it is built.
+    // Every path a field is taken from is short, so a longer one is dropped
+    // before it is built.
     std::size_t length = key->size();
     for (std::size_t i = 1; i < depth_; ++i) length += keys_[i].size() + 1;
-    if (length > kLongestFactPath) return;
+    if (length > kLongestFactPath) return std::nullopt;
     std::string path;
     for (std::size_t i = 1; i < depth_; ++i) {
       path += keys_[i];
       path += '.';
     }
     path += *key;
-    roots_[*root_].record(path, std::move(value));
+    return path;
+  }
+
+  void keep(const std::string& path, SavedValue value) { roots_[*root_].record(path, std::move(value)); }
+
+  void recordValue(SavedValue value) {
+    if (std::optional<std::string> path = nextValuePath()) keep(*path, std::move(value));
   }
 
   std::string_view text_;

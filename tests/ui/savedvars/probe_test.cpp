@@ -218,6 +218,10 @@ TEST(SavedDataProbe, ReadsQuotedStrings) {
     ASSERT_TRUE(result.clientVersion) << c.written;
     EXPECT_EQ(*result.clientVersion, c.text) << c.written;
   }
+  // Strings that are not kept are passed over by the same rules.
+  EXPECT_EQ(describe(probeSavedData("x = 'a\\' QuillmarkDB = { game = { project = 2 } }'\n"
+                                    "y = \"\\\\\" QuillmarkDB = { game = { project = 18 } }")),
+            "project=18");
   // An unfinished string swallows the rest of the file, braces and all.
   EXPECT_EQ(describe(probeSavedData("QuillmarkDB = { game = { version = '1 } }, project = 18 }")),
             "client=1 } }, project = 18 }");
