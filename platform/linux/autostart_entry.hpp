@@ -1,0 +1,39 @@
+// The program's autostart entry: an XDG desktop entry in the autostart folder
+// that the desktop runs at login. It is registered while the file exists.
+// Blocking; any thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmark {
+
+class AutostartEntry {
+ public:
+  // `entryPath` is the .desktop file; the entry starts `executable` with `args`.
+  AutostartEntry(std::string entryPath, std::string name, std::string executable,
+                 std::vector<std::string> args);
+
+  bool isEnabled() const;
+  // Writes the entry (atomically), replacing one that is there.
+  void enable() const;
+  // Removes the entry; fine when there is none.
+  void disable() const;
+
+ private:
+  std::string entryPath_;
+  std::string name_;
+  std::string executable_;
+  std::vector<std::string> args_;
+};
+
+// The text of a desktop entry named `name` whose Exec line starts `executable`
+// with `args`, each quoted and escaped as the desktop entry format wants.
+std::string autostartEntryText(std::string_view name, std::string_view executable,
+                               const std::vector<std::string>& args);
+
+// The path of the running program's own executable.
+std::string thisExecutable();
+
+}  // namespace quillmark

@@ -1,0 +1,26 @@
+// Reading and writing a settings file: one JSON object whose members are the
+// settings keys, written indented by two spaces. Blocking; any thread.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+#include <string>
+
+namespace quillmark {
+
+// A settings file that exists but does not hold a JSON object. The file is
+// left as it is, so the user's settings can still be recovered from it.
+class DamagedSettingsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The object in the file, or an empty object when there is no file yet.
+// Throws DamagedSettingsError, or std::system_error when it cannot be read.
+nlohmann::json readSettingsFile(const std::string& path);
+
+// Replaces the file atomically with `settings`.
+void writeSettingsFile(const std::string& path, const nlohmann::json& settings);
+
+}  // namespace quillmark
