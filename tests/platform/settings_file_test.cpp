@@ -1,0 +1,72 @@
+#include "platform/settings_file.hpp"
+
+#include "platform/file_service.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "tests/support/unprivileged.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace quillmark {
+namespace {
+
+using ::testing::HasSubstr;
+
+class SettingsFile : public ::testing::Test {
+ protected:
+  testing::TempDir dir_;
+  std::string folder_ = dir_.path() + "/io.quillmark.recorder";
+  std::string path_ = folder_ + "/recorder.json";
+};
+
+TEST_F(SettingsFile, NoFileYetIsAnEmptyStoreAndWritesNothing) {
+  EXPECT_EQ(readSettingsFile(path_), nlohmann::json::object());
+  EXPECT_FALSE(files::exists(folder_));
+}
+
+TEST_F(SettingsFile, IsOneObjectIndentedByTwoSpaces) {
+  nlohmann::json settings = {{"tester", true},
+                             {"client", {{"path", "C:\\Games\\World of Warcraft\\_forever_"}}},
+                             {"extraFolders", nlohmann::json::array()}};
+  writeSettingsFile(path_, settings);
+  EXPECT_EQ(files::readFile(path_),
+            "{\n"
+            "  \"client\": {\n"
+            "    \"path\": \"C:\\\\Games\\\\World of Warcraft\\\\_forever_\"\n"
+            "  },\n"
+            "  \"extraFolders\": [],\n"
+            "  \"tester\": true\n"
+            "}\n");
+  EXPECT_EQ(readSettingsFile(path_), settings);
+  EXPECT_EQ(files::readDir(folder_).size(), 1u);  // no temporary file left behind
+}
+
+TEST_F(SettingsFile, ADamagedFileIsAnErrorAndStaysAsItWas) {
+  const char* damaged[] = {"{\"tester\": tru", "", "[1, 2]", "\"text\"", "{} {}", "\xFF\xFE{"};
+  files::mkdir(folder_);
+  for (const char* text : damaged) {
+    files::writeFile(path_, text);
+    try {
+      readSettingsFile(path_);
+      ADD_FAILURE() << "read " << text;
+    } catch (const DamagedSettingsError& error) {
+      EXPECT_THAT(error.what(), HasSubstr("The settings file " + path_ + " is damaged")) << text;
+    }
+    EXPECT_EQ(files::readFile(path_), text);
+  }
+}
+
+TEST_F(SettingsFile, AFailedSaveKeepsTheOldFile) {
+  writeSettingsFile(path_, {{"tester", true}});
+  ::chmod(folder_.c_str(), 0555);
+  testing::openToOthers(path_);
+  std::string failure = testing::failureAsUnprivileged([&] { writeSettingsFile(path_, {{"tester", false}}); });
+  EXPECT_THAT(failure, HasSubstr("cannot save " + path_ + ": Permission denied"));
+  EXPECT_EQ(readSettingsFile(path_), (nlohmann::json{{"tester", true}}));
+  EXPECT_EQ(files::readDir(folder_).size(), 1u);
+}
+
+}  // namespace
+}  // namespace quillmark
