@@ -1,0 +1,49 @@
+#include "tests/support/stand_in_browser.hpp"
+
+#include "platform/file_service.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace quillmark::testing {
+
+StandInBrowser::StandInBrowser() {
+  static TempDir home;
+  home_ = home.path();
+  opened_ = home_ + "/opened-url";
+  ::setenv("XDG_DATA_HOME", (home_ + "/data").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home_ + "/config").c_str(), 1);
+  files::mkdir(home_ + "/data/applications");
+  files::mkdir(home_ + "/config");
+  // Written to a side file and moved, so the test never reads half a URL.
+  files::writeFile(home_ + "/data/applications/stand-in-browser.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Stand-in browser\n"
+                   "Exec=sh -c 'printf %%s \"$1\" > " + opened_ + ".part && mv " + opened_ +
+                       ".part " + opened_ + "' sh %u\n"
+                   "MimeType=x-scheme-handler/https;x-scheme-handler/http;\n");
+  files::writeFile(home_ + "/config/mimeapps.list",
+                   "[Default Applications]\n"
+                   "x-scheme-handler/https=stand-in-browser.desktop\n"
+                   "x-scheme-handler/http=stand-in-browser.desktop\n");
+}
+
+std::optional<std::string> StandInBrowser::waitForOpenedUrl() const {
+  for (int i = 0; i < 1000; ++i) {
+    if (files::exists(opened_)) return files::readFile(opened_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return std::nullopt;
+}
+
+void StandInBrowser::reset() const { ::unlink(opened_.c_str()); }
+
+const StandInBrowser& standInBrowser() {
+  static StandInBrowser instance;
+  return instance;
+}
+
+}  // namespace quillmark::testing
