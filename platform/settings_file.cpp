@@ -1,6 +1,6 @@
 #include "platform/settings_file.hpp"
 
-#include "platform/atomic_file.hpp"
+#include "platform/linux/atomic_file.hpp"
 #include "platform/file_service.hpp"
 
 namespace quillmark {

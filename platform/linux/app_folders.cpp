@@ -32,6 +32,8 @@ std::string appDataFolder(std::string_view identifier) {
   return baseFolder("XDG_CONFIG_HOME", ".config") + "/" + std::string(identifier);
 }
 
+std::string autostartFolder() { return baseFolder("XDG_CONFIG_HOME", ".config") + "/autostart"; }
+
 std::string appLocalDataFolder(std::string_view identifier) {
   return baseFolder("XDG_DATA_HOME", ".local/share") + "/" + std::string(identifier);
 }

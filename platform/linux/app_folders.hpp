@@ -2,7 +2,9 @@
 // identifier. The application data folder ($XDG_CONFIG_HOME/<identifier>, else
 // ~/.config/<identifier>) holds the settings, the vault and the granted folders;
 // the local application data folder ($XDG_DATA_HOME/<identifier>, else
-// ~/.local/share/<identifier>) holds the vault's salt. Neither is created here.
+// ~/.local/share/<identifier>) holds the vault's salt. The desktop's autostart
+// folder ($XDG_CONFIG_HOME/autostart, else ~/.config/autostart) holds the
+// autostart entry. None is created here.
 #pragma once
 
 #include <string>
@@ -14,5 +16,6 @@ namespace quillmark {
 // a home folder is known.
 std::string appDataFolder(std::string_view identifier);
 std::string appLocalDataFolder(std::string_view identifier);
+std::string autostartFolder();
 
 }  // namespace quillmark

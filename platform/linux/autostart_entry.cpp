@@ -1,6 +1,6 @@
 #include "platform/linux/autostart_entry.hpp"
 
-#include "platform/atomic_file.hpp"
+#include "platform/linux/atomic_file.hpp"
 #include "platform/file_service.hpp"
 
 #include <unistd.h>

@@ -63,7 +63,7 @@ TEST_F(SettingsFile, AFailedSaveKeepsTheOldFile) {
   ::chmod(folder_.c_str(), 0555);
   testing::openToOthers(path_);
   std::string failure = testing::failureAsUnprivileged([&] { writeSettingsFile(path_, {{"tester", false}}); });
-  EXPECT_THAT(failure, HasSubstr("cannot save " + path_ + ": Permission denied"));
+  EXPECT_THAT(failure, HasSubstr("cannot write " + path_ + ": Permission denied"));
   EXPECT_EQ(readSettingsFile(path_), (nlohmann::json{{"tester", true}}));
   EXPECT_EQ(files::readDir(folder_).size(), 1u);
 }

@@ -39,14 +39,16 @@ TEST(AppFolders, FollowTheXdgVariablesAndFallBackBelowHome) {
     const char* data;
     const char* appData;
     const char* localData;
+    const char* autostart;
   };
   const Case cases[] = {
-      {"/x/config", "/x/data", "/x/config/io.example.recorder", "/x/data/io.example.recorder"},
+      {"/x/config", "/x/data", "/x/config/io.example.recorder", "/x/data/io.example.recorder",
+       "/x/config/autostart"},
       {nullptr, nullptr, "/home/p/.config/io.example.recorder",
-       "/home/p/.local/share/io.example.recorder"},
+       "/home/p/.local/share/io.example.recorder", "/home/p/.config/autostart"},
       // Empty or relative values do not count.
       {"", "relative", "/home/p/.config/io.example.recorder",
-       "/home/p/.local/share/io.example.recorder"},
+       "/home/p/.local/share/io.example.recorder", "/home/p/.config/autostart"},
   };
   ScopedEnv home("HOME", "/home/p");
   for (const auto& c : cases) {
@@ -54,6 +56,7 @@ TEST(AppFolders, FollowTheXdgVariablesAndFallBackBelowHome) {
     ScopedEnv data("XDG_DATA_HOME", c.data);
     EXPECT_EQ(appDataFolder("io.example.recorder"), c.appData);
     EXPECT_EQ(appLocalDataFolder("io.example.recorder"), c.localData);
+    EXPECT_EQ(autostartFolder(), c.autostart);
   }
 }
 
