@@ -1,0 +1,28 @@
+#include "tests/support/memory_settings_store.hpp"
+
+#include "tests/support/later.hpp"
+
+#include <stdexcept>
+
+namespace quillmark::testing {
+
+Task<void> MemorySettingsStore::load() {
+  ++loads_;
+  return later([failure = loadFailure_] {
+    if (failure) throw std::runtime_error(*failure);
+  });
+}
+
+std::optional<nlohmann::json> MemorySettingsStore::read(const std::string& key) {
+  auto it = values.find(key);
+  if (it == values.end()) return std::nullopt;
+  return *it;
+}
+
+void MemorySettingsStore::write(const std::string& key, nlohmann::json value) {
+  values[key] = std::move(value);
+}
+
+void MemorySettingsStore::erase(const std::string& key) { values.erase(key); }
+
+}  // namespace quillmark::testing

@@ -1,0 +1,39 @@
+// RecorderDeps: the ports and values the root service builds once at start and
+// hands to the core. The core reaches the host in no other way, so it runs
+// against substitute ports outside the host. The ports live as long as the page
+// (they are shared, and the root service keeps the autostart object itself).
+#pragma once
+
+#include "ui/core/autostart.hpp"
+#include "ui/core/fetch.hpp"
+#include "ui/core/file_system_port.hpp"
+#include "ui/core/game_process_probe.hpp"
+#include "ui/core/host_facts.hpp"
+#include "ui/core/settings_store.hpp"
+#include "ui/core/url_opener.hpp"
+#include "ui/core/window_ports.hpp"
+
+#include <memory>
+#include <string>
+
+namespace quillmark {
+
+class TokenVault;
+class AppUpdates;
+
+struct RecorderDeps {
+  std::string serviceUrl;  // the service root
+  std::shared_ptr<FileSystemPort> fs;
+  Fetch fetch;
+  std::shared_ptr<UrlOpener> opener;
+  std::shared_ptr<SettingsStore> store;
+  std::shared_ptr<TokenVault> tokens;  // the bearer token
+  std::shared_ptr<GameProcessProbe> game;
+  std::shared_ptr<Autostart> autostart;
+  std::string platform;  // "windows", "macos" or "linux"
+  DeviceName deviceName;
+  std::shared_ptr<AppUpdates> appUpdates;  // optional: without it there is no app updater
+  std::shared_ptr<WindowVisibility> window;  // optional: without it the window counts as hidden
+};
+
+}  // namespace quillmark
