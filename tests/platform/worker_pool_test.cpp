@@ -1,0 +1,77 @@
+#include "platform/worker_pool.hpp"
+
+#include "tests/support/real_waits.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+namespace quillmark {
+namespace {
+
+using testing::waitForTask;
+
+TEST(WorkerPool, WorkRunsElsewhereAndItsResultComesBackOnTheLoop) {
+  testing::VirtualLoop loop;
+  WorkerPool pool(2);
+  std::thread::id loopThread = std::this_thread::get_id();
+  Task<std::thread::id> where = offLoop(pool, [] { return std::this_thread::get_id(); });
+  EXPECT_NE(waitForTask(loop, where), loopThread);
+
+  Task<int> failing = offLoop(pool, []() -> int { throw std::runtime_error("disk on fire"); });
+  try {
+    waitForTask(loop, failing);
+    FAIL() << "the failure was lost";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "disk on fire");
+  }
+}
+
+TEST(WorkerPool, TheLoopGoesOnWhileWorkBlocks) {
+  testing::VirtualLoop loop;
+  WorkerPool pool(2);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  Task<void> blocked = offLoop(pool, [released] { released.wait(); });
+  Task<int> quick = offLoop(pool, [] { return 7; });
+  EXPECT_EQ(waitForTask(loop, quick), 7);
+  EXPECT_FALSE(blocked.done());
+  release.set_value();
+  waitForTask(loop, blocked);
+}
+
+TEST(WorkerPool, DestroyingItWaitsForRunningWorkAndDropsQueuedWork) {
+  testing::VirtualLoop loop;
+  std::atomic<int> ran{0};
+  std::promise<void> started;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::optional<Task<void>> running;
+  std::optional<Task<void>> queued;
+  {
+    WorkerPool pool(1);
+    running = offLoop(pool, [&] {
+      started.set_value();
+      released.wait();
+      ++ran;
+    });
+    queued = offLoop(pool, [&] { ++ran; });
+    started.get_future().wait();
+    std::thread releaser([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      release.set_value();
+    });
+    releaser.detach();
+  }
+  EXPECT_EQ(ran, 1);
+  loop.runReady();
+  EXPECT_TRUE(running->done());
+  EXPECT_FALSE(queued->done());
+}
+
+}  // namespace
+}  // namespace quillmark
