@@ -1,0 +1,39 @@
+// HostSettingsStore: the settings port over the settings store service. Its
+// one load reads the store file with a save 200 ms after each change. flush()
+// is for the host's own use before the process ends (an update's install,
+// quitting), so that no change made in the last moments is lost. Loop thread
+// only; the guard and the pool must outlive it.
+#pragma once
+
+#include "platform/access_guard.hpp"
+#include "platform/stored_settings.hpp"
+#include "platform/worker_pool.hpp"
+#include "ui/core/settings_store.hpp"
+
+#include <memory>
+#include <string>
+
+namespace quillmark {
+
+class HostSettingsStore final : public SettingsStore {
+ public:
+  // `path` is the store file, "recorder.json" in the application data folder.
+  HostSettingsStore(const AccessGuard& guard, WorkerPool& pool, std::string path);
+
+  // Saves at once what is not on the disk yet; nothing when the store never loaded.
+  Task<void> flush();
+
+ protected:
+  Task<void> load() override;
+  std::optional<nlohmann::json> read(const std::string& key) override;
+  void write(const std::string& key, nlohmann::json value) override;
+  void erase(const std::string& key) override;
+
+ private:
+  const AccessGuard& guard_;
+  WorkerPool& pool_;
+  const std::string path_;
+  std::shared_ptr<StoredSettings> stored_;
+};
+
+}  // namespace quillmark

@@ -1,0 +1,131 @@
+#include "host/host_file_system.hpp"
+
+#include "platform/file_service.hpp"
+#include "tests/support/real_waits.hpp"
+#include "tests/support/temp_dir.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace quillmark {
+namespace {
+
+using testing::waitForTask;
+using testing::waitUntil;
+
+// A game folder the player picked, and a folder beside it that nothing grants.
+class HostFileSystemTest : public ::testing::Test {
+ protected:
+  HostFileSystemTest() {
+    files::mkdir(game_ + "/Interface/AddOns");
+    files::mkdir(outside_);
+    files::writeFile(outside_ + "/private.txt", "private");
+    folders_.add(game_);
+  }
+  ~HostFileSystemTest() override { port_.reset(); }
+
+  template <typename T>
+  std::string failureOf(Task<T> task) {
+    try {
+      waitForTask(loop_, std::move(task));
+    } catch (const std::exception& error) {
+      return error.what();
+    }
+    return "(no failure)";
+  }
+
+  testing::TempDir dir_;
+  std::string game_ = dir_.path() + "/World of Warcraft/_forever_";
+  std::string outside_ = dir_.path() + "/outside";
+  Capability capability_ = mainCapability("https://svc.example/", "https://chat.example/invite");
+  PersistedScope folders_{dir_.path() + "/config/granted-folders.json"};
+  AccessGuard guard_{capability_, folders_};
+  testing::VirtualLoop loop_;
+  WorkerPool pool_;
+  std::unique_ptr<HostFileSystem> port_ = std::make_unique<HostFileSystem>(guard_, pool_);
+};
+
+TEST_F(HostFileSystemTest, PathsOutsideTheGrantsAreRefusedBeforeAnythingIsTouched) {
+  HostFileSystem& fs = *port_;
+  std::string secret = outside_ + "/private.txt";
+  std::string planted = outside_ + "/planted";
+  const std::pair<std::string, std::function<Task<void>()>> calls[] = {
+      {secret, [&]() -> Task<void> { co_await fs.exists(secret); }},
+      {outside_, [&]() -> Task<void> { co_await fs.readDir(outside_); }},
+      {secret, [&]() -> Task<void> { co_await fs.readFile(secret); }},
+      {secret, [&]() -> Task<void> { co_await fs.readTextFile(secret); }},
+      {secret, [&]() -> Task<void> { co_await fs.stat(secret); }},
+      {secret, [&]() -> Task<void> { co_await fs.lstat(secret); }},
+      {planted, [&] { return fs.writeFile(planted, "x"); }},
+      {planted, [&] { return fs.mkdir(planted); }},
+      {secret, [&] { return fs.remove(secret); }},
+      {secret, [&] { return fs.rename(secret, game_ + "/stolen.txt"); }},
+      {planted, [&] { return fs.rename(game_ + "/Interface", planted); }},
+      {outside_, [&]() -> Task<void> {
+         std::vector<std::string> folders{game_, outside_};
+         FileSystemPort::WatchListener ignore = [](const auto&) {};
+         co_await fs.watch(folders, ignore);
+       }},
+  };
+  for (const auto& [path, call] : calls) EXPECT_EQ(failureOf(call()), "forbidden path: " + path);
+  EXPECT_EQ(files::readFile(secret), "private");
+  EXPECT_FALSE(files::exists(planted));
+  EXPECT_TRUE(files::exists(game_ + "/Interface"));
+}
+
+TEST_F(HostFileSystemTest, ReadsFollowTheGameFoldersLinksButWritesMayNotLeaveTheGrants) {
+  ASSERT_EQ(::symlink(outside_.c_str(), (game_ + "/WTF").c_str()), 0);
+  EXPECT_EQ(waitForTask(loop_, port_->readFile(game_ + "/WTF/private.txt")), "private");
+  EXPECT_EQ(failureOf(port_->writeFile(game_ + "/WTF/private.txt", "changed")),
+            "forbidden path: " + game_ + "/WTF/private.txt");
+  EXPECT_EQ(files::readFile(outside_ + "/private.txt"), "private");
+  // Removing the link removes the link, which lies in the grants.
+  waitForTask(loop_, port_->remove(game_ + "/WTF"));
+  EXPECT_TRUE(files::exists(outside_ + "/private.txt"));
+}
+
+TEST_F(HostFileSystemTest, AnOperationThatBlocksKeepsTheLoopFree) {
+  std::string fifo = game_ + "/Interface/pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Reading a pipe waits until something writes into it.
+  Task<std::string> reading = port_->readFile(fifo);
+  EXPECT_TRUE(waitForTask(loop_, port_->exists(game_ + "/Interface/AddOns")));
+  EXPECT_FALSE(reading.done());
+  std::thread writer([&] {
+    int fd = ::open(fifo.c_str(), O_WRONLY);
+    (void)!::write(fd, "Quillmark", 9);
+    ::close(fd);
+  });
+  EXPECT_EQ(waitForTask(loop_, reading), "Quillmark");
+  writer.join();
+}
+
+TEST_F(HostFileSystemTest, ReportsReachTheListenerOnTheLoopThreadUntilThePortGoes) {
+  std::thread::id loopThread = std::this_thread::get_id();
+  std::vector<std::string> reported;
+  bool onLoopThread = true;
+  waitForTask(loop_, port_->watch({game_ + "/Interface"}, [&](const std::vector<std::string>& paths) {
+    onLoopThread = onLoopThread && std::this_thread::get_id() == loopThread;
+    reported.insert(reported.end(), paths.begin(), paths.end());
+  }));
+  files::writeFile(game_ + "/Interface/AddOns/first", "x");
+  ASSERT_TRUE(waitUntil(loop_, [&] { return !reported.empty(); }));
+  EXPECT_TRUE(onLoopThread);
+
+  // The watch ends with the port, even though nobody asked it to.
+  port_.reset();
+  reported.clear();
+  files::writeFile(game_ + "/Interface/AddOns/second", "x");
+  waitUntil(loop_, [] { return false; }, std::chrono::milliseconds(700));
+  EXPECT_TRUE(reported.empty());
+}
+
+}  // namespace
+}  // namespace quillmark
