@@ -9,7 +9,8 @@
 // Every call is recorded; failure rules make chosen calls fail. Changes below
 // a watched folder, made through the port or by the set-up calls, reach the
 // watch listeners 500 ms (loop time) after the last of them; report() sends a
-// report at once. Loop thread only.
+// report at once. Loop thread only: a loop must be current while the fake is
+// used (its wall clock stamps the modification times), and outlive it.
 #pragma once
 
 #include "ui/core/file_system_port.hpp"

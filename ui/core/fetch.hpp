@@ -45,7 +45,6 @@ class FetchHeaders {
  public:
   void add(std::string name, std::string value);
   std::optional<std::string> get(std::string_view name) const;
-  const std::vector<std::pair<std::string, std::string>>& all() const { return entries_; }
 
  private:
   std::vector<std::pair<std::string, std::string>> entries_;
