@@ -1,5 +1,7 @@
 #include "host/host_settings_store.hpp"
 
+#include "platform/linux/app_folders.hpp"
+
 namespace quillmark {
 
 namespace {
@@ -12,6 +14,10 @@ Command storeCommand(std::string_view operation) { return {HostService::Settings
 
 HostSettingsStore::HostSettingsStore(const AccessGuard& guard, WorkerPool& pool, std::string path)
     : guard_(guard), pool_(pool), path_(std::move(path)) {}
+
+std::string HostSettingsStore::defaultFile(std::string_view identifier) {
+  return appDataFolder(identifier) + "/recorder.json";
+}
 
 Task<void> HostSettingsStore::flush() {
   if (stored_) co_await stored_->flush();

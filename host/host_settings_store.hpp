@@ -17,8 +17,11 @@ namespace quillmark {
 
 class HostSettingsStore final : public SettingsStore {
  public:
-  // `path` is the store file, "recorder.json" in the application data folder.
+  // `path` is the store file; the program's is defaultFile().
   HostSettingsStore(const AccessGuard& guard, WorkerPool& pool, std::string path);
+
+  // "recorder.json" in the application data folder of the program `identifier`.
+  static std::string defaultFile(std::string_view identifier);
 
   // Saves at once what is not on the disk yet; nothing when the store never loaded.
   Task<void> flush();
