@@ -30,13 +30,13 @@ TEST(ClassifySavedDataFile, RecognisesAccountAndCharacterFiles) {
   const std::string a = game + "/WTF/Account/A/SavedVariables/Quillmark.lua";
   const std::string lower = game + "/wtf/account/A/savedvariables/Quillmark.lua";
   const std::string legacy = game + "/WTF/Account/A/SavedVariables/Fernwright.lua";
-  const std::string c = game + "/WTF/Account/A/Realm/Char/SavedVariables/Quillmark.lua";
+  const std::string ch = game + "/WTF/Account/A/Realm/Char/SavedVariables/Quillmark.lua";
   const std::string otherCase = "/GAMES/wow\\_CLASSIC_ERA_/WTF/Account/A/SavedVariables/Quillmark.lua";
   const Case cases[] = {
       {a, account(a, "A")},
       {lower, account(lower, "A")},
       {legacy, account(legacy, "A", true)},
-      {c, character(c, "A", "Realm", "Char")},
+      {ch, character(ch, "A", "Realm", "Char")},
       {otherCase, account(otherCase, "A")},
       {game + "/WTF/Account/A/SavedVariables/quillmark.lua", std::nullopt},
       {game + "/WTF/Account/SavedVariables/Quillmark.lua", std::nullopt},
