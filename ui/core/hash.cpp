@@ -18,10 +18,15 @@ std::string hexOf(const unsigned char* digest) {
 }
 }  // namespace
 
-std::string sha256Hex(std::string_view bytes) {
+std::string sha256Digest(std::string_view bytes) {
   unsigned char digest[crypto_hash_sha256_BYTES];
   crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-  return hexOf(digest);
+  return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
+}
+
+std::string sha256Hex(std::string_view bytes) {
+  std::string digest = sha256Digest(bytes);
+  return hexOf(reinterpret_cast<const unsigned char*>(digest.data()));
 }
 
 std::string shortHash(std::string_view bytes) { return sha256Hex(bytes).substr(0, 16); }

@@ -10,6 +10,9 @@ namespace quillmark {
 
 std::string sha256Hex(std::string_view bytes);
 
+// The same digest as its 32 raw bytes (for Base64 hash sources and signatures).
+std::string sha256Digest(std::string_view bytes);
+
 // The first 16 characters of sha256Hex.
 std::string shortHash(std::string_view bytes);
 

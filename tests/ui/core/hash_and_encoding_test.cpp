@@ -11,6 +11,7 @@ TEST(Sha256, KnownDigests) {
   EXPECT_EQ(sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   EXPECT_EQ(sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   EXPECT_EQ(shortHash("abc"), "ba7816bf8f01cfea");
+  EXPECT_EQ(base64Encode(sha256Digest("abc")), "ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0=");
   // Text is hashed as its UTF-8 bytes.
   EXPECT_EQ(sha256Hex("é"), sha256Hex(std::string("\xC3\xA9")));
 }
