@@ -1,0 +1,147 @@
+#include "platform/linux/main_window.hpp"
+
+#include <cstdio>
+
+namespace quillmark {
+
+namespace {
+
+GdkPixbuf* pixbufOf(const RgbaIcon& icon) {
+  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
+                                                icon.height, icon.width * 4);
+  g_bytes_unref(bytes);
+  return pixbuf;
+}
+
+void paintBackground(GtkWindow* window, const std::uint8_t rgba[4]) {
+  char css[96];
+  std::snprintf(css, sizeof css, "window { background-color: rgba(%d, %d, %d, %.3f); }", rgba[0],
+                rgba[1], rgba[2], rgba[3] / 255.0);
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
+                                 GTK_STYLE_PROVIDER(provider),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(GtkApplication* application, const WindowSettings& settings,
+                       const PageFiles& files)
+    : label_(settings.label), maximizable_(settings.maximizable) {
+  if (settings.darkTheme) {
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+  }
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  g_object_ref_sink(window_);
+  gtk_window_set_application(window_, application);
+  gtk_window_set_title(window_, settings.title.c_str());
+  gtk_window_set_role(window_, settings.label.c_str());
+  gtk_window_set_default_size(window_, settings.width, settings.height);
+  GdkGeometry limits{};
+  limits.min_width = settings.minWidth;
+  limits.min_height = settings.minHeight;
+  gtk_window_set_geometry_hints(window_, nullptr, &limits, GDK_HINT_MIN_SIZE);
+  gtk_window_set_resizable(window_, settings.resizable);
+  gtk_window_set_decorated(window_, settings.decorations);
+  gtk_window_set_skip_taskbar_hint(window_, settings.skipTaskbar);
+  gtk_window_set_accept_focus(window_, TRUE);
+  gtk_window_set_focus_on_map(window_, TRUE);
+  if (settings.centred) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  if (settings.icon) {
+    GdkPixbuf* icon = pixbufOf(*settings.icon);
+    gtk_window_set_icon(window_, icon);
+    g_object_unref(icon);
+  }
+  paintBackground(window_, settings.background);
+
+  webView_ = std::make_unique<WebView>(files);
+  gtk_container_add(GTK_CONTAINER(window_), webView_->widget());
+  gtk_widget_show(webView_->widget());
+  webView_->onDragRequested([this] { startDragging(); });
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(&MainWindow::deleteEvent), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(&MainWindow::stateEvent), this);
+  g_signal_connect(window_, "map", G_CALLBACK(&MainWindow::mapped), this);
+  g_signal_connect(window_, "realize", G_CALLBACK(&MainWindow::realized), this);
+  g_signal_connect(webView_->widget(), "button-press-event", G_CALLBACK(&MainWindow::pressEvent),
+                   this);
+}
+
+MainWindow::~MainWindow() {
+  if (webView_) g_signal_handlers_disconnect_by_data(webView_->widget(), this);
+  g_signal_handlers_disconnect_by_data(window_, this);
+  webView_.reset();
+  gtk_widget_destroy(GTK_WIDGET(window_));
+  g_object_unref(window_);
+}
+
+void MainWindow::show() { gtk_widget_show(GTK_WIDGET(window_)); }
+
+void MainWindow::hide() { gtk_widget_hide(GTK_WIDGET(window_)); }
+
+void MainWindow::minimize() { gtk_window_iconify(window_); }
+
+void MainWindow::unminimize() { gtk_window_deiconify(window_); }
+
+void MainWindow::focus() {
+  // present() also uses the activation token a second start handed over.
+  gtk_window_present(window_);
+}
+
+void MainWindow::close() { gtk_window_close(window_); }
+
+void MainWindow::startDragging() {
+  if (!lastPress_ || !gtk_widget_get_visible(GTK_WIDGET(window_))) return;
+  gtk_window_begin_move_drag(window_, static_cast<gint>(lastPress_->button), lastPress_->rootX,
+                             lastPress_->rootY, lastPress_->time);
+}
+
+bool MainWindow::isVisible() const { return gtk_widget_get_visible(GTK_WIDGET(window_)); }
+
+gboolean MainWindow::deleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  CloseRequest request;
+  if (window->onClose_) window->onClose_(request);
+  if (!request.cancelled()) {
+    window->hide();
+    if (window->onClosed_) window->onClosed_();
+  }
+  return TRUE;  // GTK never destroys the window by itself
+}
+
+gboolean MainWindow::stateEvent(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  window->minimized_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  if (!window->maximizable_ && (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0) {
+    gtk_window_unmaximize(window->window_);
+  }
+  return FALSE;
+}
+
+gboolean MainWindow::pressEvent(GtkWidget*, GdkEventButton* event, gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  if (event->type == GDK_BUTTON_PRESS) {
+    window->lastPress_ = Press{event->button, static_cast<gint>(event->x_root),
+                               static_cast<gint>(event->y_root), event->time};
+  }
+  return FALSE;  // the page gets the press as usual
+}
+
+void MainWindow::mapped(GtkWidget*, gpointer self) {
+  // Centred at creation only: GTK would centre it again at every show.
+  gtk_window_set_position(static_cast<MainWindow*>(self)->window_, GTK_WIN_POS_NONE);
+}
+
+void MainWindow::realized(GtkWidget* widget, gpointer self) {
+  auto* window = static_cast<MainWindow*>(self);
+  if (!window->maximizable_) {
+    // With GDK_FUNC_ALL set, the other flags name what is taken away.
+    gdk_window_set_functions(gtk_widget_get_window(widget),
+                             static_cast<GdkWMFunction>(GDK_FUNC_ALL | GDK_FUNC_MAXIMIZE));
+  }
+}
+
+}  // namespace quillmark

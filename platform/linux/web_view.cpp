@@ -1,0 +1,205 @@
+#include "platform/linux/web_view.hpp"
+
+#include <libsoup/soup.h>
+
+#include <memory>
+
+namespace quillmark {
+
+namespace {
+
+constexpr const char* kScheme = "quillmark";
+constexpr const char* kHost = "app";
+constexpr const char* kBridge = "quillmark";
+constexpr const char* kDragBridge = "quillmarkDrag";
+
+// Turns a press on a drag region into a message, so the host can start moving
+// the window while the button is still down. Clickable elements keep their
+// clicks; a double press is no drag.
+constexpr const char* kDragScript = R"js(
+document.addEventListener('mousedown', (event) => {
+  if (event.button !== 0 || event.detail > 1 || !(event.target instanceof Element)) return;
+  const clickable = 'a, button, input, select, textarea, label, [data-action], [contenteditable]';
+  if (!event.target.closest('[data-drag-region]') || event.target.closest(clickable)) return;
+  event.preventDefault();
+  window.webkit.messageHandlers.quillmarkDrag.postMessage('');
+}, true);
+)js";
+
+struct UriParts {
+  std::string scheme;
+  std::string host;
+};
+
+std::unique_ptr<UriParts> partsOf(std::string_view uri) {
+  GUri* parsed = g_uri_parse(std::string(uri).c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (parsed == nullptr) return nullptr;
+  const char* host = g_uri_get_host(parsed);
+  auto parts = std::make_unique<UriParts>(UriParts{g_uri_get_scheme(parsed), host ? host : ""});
+  g_uri_unref(parsed);
+  return parts;
+}
+
+void finish(WebKitURISchemeRequest* request, int status, const char* reason, std::string bytes,
+            const std::string& contentType, const std::string& policy) {
+  gsize size = bytes.size();
+  auto* held = new std::string(std::move(bytes));
+  GBytes* data = g_bytes_new_with_free_func(held->data(), size,
+                                            [](gpointer p) { delete static_cast<std::string*>(p); },
+                                            held);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), reason);
+  webkit_uri_scheme_response_set_content_type(response, contentType.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  if (!policy.empty()) soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(data);
+}
+
+}  // namespace
+
+WebView::WebView(const PageFiles& files) : files_(files) {
+  // Ephemeral: the page keeps nothing of its own on disk; the user's data
+  // lives in the host's settings and vault.
+  context_ = webkit_web_context_new_ephemeral();
+  webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_register_uri_scheme(context_, kScheme, &WebView::serve, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+
+  content_ = webkit_user_content_manager_new();
+  g_signal_connect(content_, "script-message-received::quillmark",
+                   G_CALLBACK(&WebView::messageReceived), this);
+  g_signal_connect(content_, "script-message-received::quillmarkDrag",
+                   G_CALLBACK(&WebView::dragReceived), this);
+  webkit_user_content_manager_register_script_message_handler(content_, kBridge);
+  webkit_user_content_manager_register_script_message_handler(content_, kDragBridge);
+  WebKitUserScript* drag = webkit_user_script_new(
+      kDragScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_, drag);
+  webkit_user_script_unref(drag);
+
+  WebKitSettings* settings = webkit_settings_new();
+  // The page's console is the program's log; it goes to standard output.
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                       "user-content-manager", content_, "settings", settings,
+                                       nullptr));
+  g_object_unref(settings);
+  g_object_ref_sink(view_);
+  GdkRGBA background{6 / 255.0, 7 / 255.0, 12 / 255.0, 1.0};
+  webkit_web_view_set_background_color(view_, &background);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebView::decidePolicy), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(&WebView::loadChanged), this);
+  // No browser context menu (back, reload, inspect): the page is the program.
+  g_signal_connect(view_, "context-menu",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                  WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
+                   nullptr);
+}
+
+WebView::~WebView() {
+  g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(content_, this);
+  gtk_widget_destroy(GTK_WIDGET(view_));
+  g_object_unref(view_);
+  g_object_unref(content_);
+  g_object_unref(context_);
+}
+
+void WebView::load(std::string_view path) {
+  std::string uri = std::string(kOrigin) + std::string(path);
+  webkit_web_view_load_uri(view_, uri.c_str());
+}
+
+void WebView::render(std::string_view payload) {
+  GVariantBuilder arguments;
+  g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&arguments, "{sv}", "payload",
+                        g_variant_new_take_string(g_strndup(payload.data(), payload.size())));
+  static constexpr const char* kCall =
+      "if (window.quillmark && typeof window.quillmark.render === 'function') "
+      "window.quillmark.render(payload);";
+  webkit_web_view_call_async_javascript_function(view_, kCall, -1, g_variant_builder_end(&arguments),
+                                                 nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+bool WebView::isOwnAddress(std::string_view uri) {
+  auto parts = partsOf(uri);
+  return parts != nullptr && parts->scheme == kScheme && parts->host == kHost;
+}
+
+void WebView::serve(WebKitURISchemeRequest* request, gpointer self) {
+  auto* web = static_cast<WebView*>(self);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  if (!isOwnAddress(uri)) {
+    finish(request, 404, "Not Found", "", "text/plain", "");
+    return;
+  }
+  try {
+    auto file = web->files_.find(webkit_uri_scheme_request_get_path(request));
+    if (!file) {
+      finish(request, 404, "Not Found", "", "text/plain", "");
+      return;
+    }
+    finish(request, 200, "OK", std::move(file->bytes), file->contentType, file->policy);
+  } catch (const std::exception& e) {
+    finish(request, 500, "Internal Server Error", e.what(), "text/plain", "");
+  }
+}
+
+gboolean WebView::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                               WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  // New windows are never opened, whatever the address.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || uri == nullptr || !isOwnAddress(uri)) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void WebView::messageReceived(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                              gpointer self) {
+  auto* web = static_cast<WebView*>(self);
+  const char* current = webkit_web_view_get_uri(web->view_);
+  if (current == nullptr || !isOwnAddress(current) || !web->onMessage_) return;
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;
+  gchar* text = jsc_value_to_string(value);
+  std::string message(text);
+  g_free(text);
+  web->onMessage_(message);
+}
+
+void WebView::dragReceived(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self) {
+  auto* web = static_cast<WebView*>(self);
+  if (web->onDrag_) web->onDrag_();
+}
+
+void WebView::loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  auto* web = static_cast<WebView*>(self);
+  const char* uri = webkit_web_view_get_uri(view);
+  if (event == WEBKIT_LOAD_FINISHED && uri != nullptr && isOwnAddress(uri) && web->onLoaded_) {
+    web->onLoaded_();
+  }
+}
+
+}  // namespace quillmark

@@ -1,0 +1,76 @@
+// WebView: the web view of the window "main". It shows the embedded page under
+// our own scheme, quillmark://app/, registered as secure and CORS-enabled (the
+// interface's code is a module script and fonts are fetched in CORS mode), and
+// refuses every navigation to any other address.
+//
+// The bridge: the page posts text to the host with
+// window.webkit.messageHandlers.quillmark.postMessage(text) (the handler's
+// presence is how the page knows it runs in the host); the host calls the
+// page's window.quillmark.render(payload) with render(). Elements inside an
+// element marked data-drag-region move the window when pressed, unless they
+// are clickable.
+//
+// GTK main thread only. The page files must outlive the view.
+#pragma once
+
+#include "platform/page_files.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace quillmark {
+
+class WebView {
+ public:
+  using MessageListener = std::function<void(const std::string& text)>;
+  using Listener = std::function<void()>;
+
+  static constexpr std::string_view kOrigin = "quillmark://app";
+
+  explicit WebView(const PageFiles& files);
+  WebView(const WebView&) = delete;
+  WebView& operator=(const WebView&) = delete;
+  ~WebView();
+
+  GtkWidget* widget() const { return GTK_WIDGET(view_); }
+  WebKitWebView* view() const { return view_; }
+
+  // Loads the embedded page at `path` ("/index.html").
+  void load(std::string_view path);
+  // Text the page posted over the bridge; messages from anything but our own
+  // page are dropped.
+  void onMessage(MessageListener listener) { onMessage_ = std::move(listener); }
+  // Each time a page of ours has finished loading.
+  void onLoaded(Listener listener) { onLoaded_ = std::move(listener); }
+  // The user pressed the mouse on a drag region.
+  void onDragRequested(Listener listener) { onDrag_ = std::move(listener); }
+  // Calls the page's render function with `payload`; does nothing when the
+  // page has none (not loaded yet).
+  void render(std::string_view payload);
+
+  // Whether the view may go to `uri`: only addresses of our own origin.
+  static bool isOwnAddress(std::string_view uri);
+
+ private:
+  static void serve(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                               WebKitPolicyDecisionType type, gpointer);
+  static void messageReceived(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                              gpointer self);
+  static void dragReceived(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
+  static void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+
+  const PageFiles& files_;
+  WebKitWebContext* context_;
+  WebKitUserContentManager* content_;
+  WebKitWebView* view_;
+  MessageListener onMessage_;
+  Listener onLoaded_;
+  Listener onDrag_;
+};
+
+}  // namespace quillmark

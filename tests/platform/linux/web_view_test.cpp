@@ -1,0 +1,162 @@
+#include "platform/linux/web_view.hpp"
+
+#include "tests/support/asset_table.hpp"
+#include "tests/support/gtk_desktop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillmark {
+namespace {
+
+using testing::AssetTable;
+using testing::evaluate;
+using testing::hashSourceOf;
+using testing::iterateUntil;
+
+const std::string kPolicy = "default-src 'self'; style-src 'self' 'unsafe-inline'";
+const std::string kInline = "window.webkit.messageHandlers.quillmark.postMessage('inline ran');";
+
+std::string pageWith(const std::string& script) {
+  return "<!doctype html><html><body><p id=styled style=\"color: rgb(1, 2, 3)\">x</p><script>" +
+         script + "</script></body></html>";
+}
+
+// A web view in a window of its own, over a table the test fills first.
+class WebViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::gtkDesktop(); }
+
+  void TearDown() override {
+    view.reset();
+    if (window != nullptr) gtk_widget_destroy(window);
+  }
+
+  void open(const std::string& path = "/index.html") {
+    files = std::make_unique<PageFiles>(table.assets(), kPolicy);
+    view = std::make_unique<WebView>(*files);
+    view->onMessage([this](const std::string& text) { messages.push_back(text); });
+    view->onLoaded([this] { ++loads; });
+    window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_container_add(GTK_CONTAINER(window), view->widget());
+    gtk_widget_show_all(window);
+    view->load(path);
+    ASSERT_TRUE(iterateUntil([&] { return loads > 0; })) << "the page never loaded";
+  }
+
+  std::string uri() const { return webkit_web_view_get_uri(view->view()); }
+
+  AssetTable table;
+  std::unique_ptr<PageFiles> files;
+  std::unique_ptr<WebView> view;
+  GtkWidget* window = nullptr;
+  std::vector<std::string> messages;
+  int loads = 0;
+};
+
+TEST_F(WebViewTest, TheInlineScriptRunsWithItsHashAndInlineStylesStayAllowed) {
+  table.addFile("/index.html", pageWith(kInline));
+  table.addInlineScriptHashes("/index.html", {hashSourceOf(kInline)});
+  open();
+  ASSERT_TRUE(iterateUntil([&] { return !messages.empty(); }));
+  EXPECT_EQ(messages, std::vector<std::string>{"inline ran"});
+  EXPECT_EQ(evaluate(view->view(), "getComputedStyle(document.getElementById('styled')).color"),
+            "\"rgb(1, 2, 3)\"");
+}
+
+TEST_F(WebViewTest, AChangedInlineScriptIsRefused) {
+  // The table holds the hash of the script as it was; the page changed since.
+  table.addFile("/index.html", pageWith(kInline + " window.changed = true;"));
+  table.addInlineScriptHashes("/index.html", {hashSourceOf(kInline)});
+  open();
+  EXPECT_EQ(evaluate(view->view(), "typeof window.changed"), "\"undefined\"");
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(WebViewTest, ModuleScriptsLoadFromOurScheme) {
+  table.addFile("/index.html", "<!doctype html><script type=module src=/main.js></script>");
+  table.addFile("/main.js",
+                "import {word} from './word.js';"
+                "window.webkit.messageHandlers.quillmark.postMessage(word);");
+  table.addFile("/word.js", "export const word = 'module ran';");
+  open();
+  ASSERT_TRUE(iterateUntil([&] { return !messages.empty(); }));
+  EXPECT_EQ(messages, std::vector<std::string>{"module ran"});
+}
+
+TEST_F(WebViewTest, ResponsesCarryThePolicyAndUnknownFilesAreNotFound) {
+  const std::string fetches =
+      "Promise.all([fetch('/index.html'), fetch('/missing.js')]).then(([page, missing]) =>"
+      "  window.webkit.messageHandlers.quillmark.postMessage("
+      "    page.status + ' ' + page.headers.get('Content-Security-Policy') + ' | ' + missing.status));";
+  table.addFile("/index.html", pageWith(fetches));
+  table.addInlineScriptHashes("/index.html", {hashSourceOf(fetches)});
+  open();
+  ASSERT_TRUE(iterateUntil([&] { return !messages.empty(); }));
+  EXPECT_EQ(messages.front(), "200 " + kPolicy + "; script-src 'self' " + hashSourceOf(fetches) +
+                                  " | 404");
+}
+
+TEST_F(WebViewTest, NavigationLeavesOurSchemeNever) {
+  table.addFile("/index.html", "<!doctype html><a id=out href='https://example.com/'>out</a>");
+  table.addFile("/other.html", "<!doctype html><p>other</p>");
+  open();
+  std::vector<std::string> committed;
+  g_signal_connect(view->view(), "load-changed",
+                   G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer list) {
+                     if (event == WEBKIT_LOAD_COMMITTED) {
+                       static_cast<std::vector<std::string>*>(list)->push_back(
+                           webkit_web_view_get_uri(v));
+                     }
+                   }),
+                   &committed);
+  // A link, a script and the host itself each try to leave; then a page of
+  // ours loads, which shows the view went on working.
+  evaluate(view->view(), "document.getElementById('out').click()");
+  evaluate(view->view(), "location.href = 'file:///etc/hostname'");
+  evaluate(view->view(), "window.open('https://example.com/')");
+  webkit_web_view_load_uri(view->view(), "https://example.com/");
+  webkit_web_view_load_uri(view->view(), "quillmark://evil/index.html");
+  ASSERT_TRUE(iterateUntil([&] { return evaluate(view->view(), "1") == "1"; }));
+  view->load("/other.html");
+  ASSERT_TRUE(iterateUntil([&] { return loads == 2; }));
+  EXPECT_EQ(committed, std::vector<std::string>{"quillmark://app/other.html"});
+  EXPECT_EQ(uri(), "quillmark://app/other.html");
+}
+
+TEST_F(WebViewTest, RenderHandsThePayloadToThePage) {
+  const std::string script =
+      "window.quillmark = { render(payload) { document.body.dataset.got = payload; } };";
+  table.addFile("/index.html", pageWith(script));
+  table.addInlineScriptHashes("/index.html", {hashSourceOf(script)});
+  open();
+  std::string payload = "<b>it's</b> \"quoted\" \\ & \xC3\xA9";
+  view->render(payload);
+  ASSERT_TRUE(iterateUntil([&] { return evaluate(view->view(), "document.body.dataset.got") != "undefined"; }));
+  gchar* expected = g_strescape(payload.c_str(), "\xC3\xA9");
+  EXPECT_EQ(evaluate(view->view(), "document.body.dataset.got"), "\"" + std::string(expected) + "\"");
+  g_free(expected);
+}
+
+TEST(OwnAddress, OnlyOurSchemeAndHostCount) {
+  struct Case {
+    const char* uri;
+    bool own;
+  };
+  for (const Case& c : {Case{"quillmark://app/index.html", true}, Case{"quillmark://app/", true},
+                        Case{"quillmark://app/fonts/a.woff2?x=1#y", true},
+                        Case{"quillmark://evil/index.html", false},
+                        Case{"quillmark://app.evil/index.html", false},
+                        Case{"quillmark:///index.html", false}, Case{"https://app/index.html", false},
+                        Case{"about:blank", false}, Case{"javascript:alert(1)", false},
+                        Case{"data:text/html,hi", false}, Case{"file:///etc/passwd", false},
+                        Case{"not a uri", false}, Case{"", false}}) {
+    EXPECT_EQ(WebView::isOwnAddress(c.uri), c.own) << c.uri;
+  }
+}
+
+}  // namespace
+}  // namespace quillmark

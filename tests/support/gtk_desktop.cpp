@@ -1,0 +1,57 @@
+#include "tests/support/gtk_desktop.hpp"
+
+#include <gtk/gtk.h>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace quillmark::testing {
+
+const DesktopSession& gtkDesktop() {
+  static std::unique_ptr<DesktopSession> session = [] {
+    auto started = std::make_unique<DesktopSession>();
+    started->useInThisProcess();
+    if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("GTK cannot open the display");
+    return started;
+  }();
+  return *session;
+}
+
+bool iterateUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    // Non-blocking with a short pause, so the deadline is checked often.
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  }
+  return true;
+}
+
+std::string evaluate(WebKitWebView* view, const std::string& script) {
+  struct Result {
+    std::optional<std::string> text;
+  } result;
+  webkit_web_view_evaluate_javascript(
+      view, script.c_str(), -1, nullptr, nullptr, nullptr,
+      [](GObject* source, GAsyncResult* async, gpointer data) {
+        auto* out = static_cast<Result*>(data);
+        GError* error = nullptr;
+        JSCValue* value =
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), async, &error);
+        if (value == nullptr) {
+          out->text = std::string("error: ") + error->message;
+          g_error_free(error);
+          return;
+        }
+        gchar* json = jsc_value_is_undefined(value) ? g_strdup("undefined") : jsc_value_to_json(value, 0);
+        out->text = json != nullptr ? json : "null";
+        g_free(json);
+        g_object_unref(value);
+      },
+      &result);
+  if (!iterateUntil([&] { return result.text.has_value(); })) return "error: no answer";
+  return *result.text;
+}
+
+}  // namespace quillmark::testing
