@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/linux/web_view.hpp"
+#include "platform/rgba_icon.hpp"
 
 #include <gtk/gtk.h>
 
@@ -14,15 +15,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace quillmark {
-
-struct RgbaIcon {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgba;  // width * height pixels, 4 bytes each
-};
 
 // What the shell can express of the window's definition under GTK 3.
 struct WindowSettings {

@@ -18,16 +18,6 @@ const DesktopSession& gtkDesktop() {
   return *session;
 }
 
-bool iterateUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    // Non-blocking with a short pause, so the deadline is checked often.
-    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
-  }
-  return true;
-}
-
 std::string evaluate(WebKitWebView* view, const std::string& script) {
   struct Result {
     std::optional<std::string> text;
