@@ -22,13 +22,13 @@ struct PageScriptHashes {
   std::span<const std::string_view> hashes;  // one per inline script
 };
 
-struct EmbeddedAssets {
+struct EmbeddedTable {
   std::span<const EmbeddedFile> files;
   std::span<const std::string_view> scriptFileHashes;  // one per script file
   std::span<const PageScriptHashes> inlineScriptHashes;
 };
 
 // The program's own table.
-const EmbeddedAssets& embeddedAssets();
+const EmbeddedTable& embeddedTable();
 
 }  // namespace quillmark

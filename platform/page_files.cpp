@@ -42,7 +42,7 @@ std::string decompress(const EmbeddedFile& file) {
 
 }  // namespace
 
-PageFiles::PageFiles(const EmbeddedAssets& assets, std::string policy)
+PageFiles::PageFiles(const EmbeddedTable& assets, std::string policy)
     : assets_(assets), policy_(std::move(policy)) {}
 
 std::optional<PageFile> PageFiles::find(std::string_view path) const {

@@ -21,14 +21,14 @@ struct PageFile {
 
 class PageFiles {
  public:
-  PageFiles(const EmbeddedAssets& assets, std::string policy);
+  PageFiles(const EmbeddedTable& assets, std::string policy);
 
   // The file at `path` ("/" stands for "/index.html"), or none when the table
   // has no such file. Throws when the stored bytes do not decompress.
   std::optional<PageFile> find(std::string_view path) const;
 
  private:
-  const EmbeddedAssets& assets_;
+  const EmbeddedTable& assets_;
   std::string policy_;
 };
 

@@ -7,6 +7,7 @@
 
 #include "platform/linux/web_view.hpp"
 #include "platform/rgba_icon.hpp"
+#include "ui/shell/window_port.hpp"
 
 #include <gtk/gtk.h>
 
@@ -34,15 +35,6 @@ struct WindowSettings {
   bool skipTaskbar = false;
   std::uint8_t background[4] = {0, 0, 0, 255};  // red, green, blue, alpha
   std::optional<RgbaIcon> icon;
-};
-
-class CloseRequest {
- public:
-  void cancel() { cancelled_ = true; }
-  bool cancelled() const { return cancelled_; }
-
- private:
-  bool cancelled_ = false;
 };
 
 class MainWindow {

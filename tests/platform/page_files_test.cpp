@@ -68,14 +68,14 @@ TEST_F(PageFilesTest, UnknownPathsAreNotFound) {
 
 TEST_F(PageFilesTest, ADamagedFileIsAnErrorNotWrongBytes) {
   static const EmbeddedFile damaged[] = {{"/index.html", "not brotli at all", 40}};
-  EmbeddedAssets assets{damaged, {}, {}};
+  EmbeddedTable assets{damaged, {}, {}};
   PageFiles files(assets, policy);
   EXPECT_THROW(files.find("/index.html"), std::runtime_error);
 
   // Good data with the wrong size recorded is damaged too.
   const EmbeddedFile& good = table.assets().files[0];
   const EmbeddedFile wrongSize[] = {{good.path, good.compressed, good.size + 1}};
-  EmbeddedAssets wrongAssets{wrongSize, {}, {}};
+  EmbeddedTable wrongAssets{wrongSize, {}, {}};
   PageFiles files2(wrongAssets, policy);
   EXPECT_THROW(files2.find("/index.html"), std::runtime_error);
 }

@@ -33,8 +33,8 @@ void AssetTable::addInlineScriptHashes(std::string page, std::vector<std::string
   pages_.push_back({texts_.emplace_back(std::move(page)), views});
 }
 
-const EmbeddedAssets& AssetTable::assets() {
-  assets_ = EmbeddedAssets{files_, scriptFileHashes_, pages_};
+const EmbeddedTable& AssetTable::assets() {
+  assets_ = EmbeddedTable{files_, scriptFileHashes_, pages_};
   return assets_;
 }
 

@@ -18,7 +18,7 @@ class AssetTable {
   void addInlineScriptHashes(std::string page, std::vector<std::string> hashes);
 
   // Valid until the table changes or goes.
-  const EmbeddedAssets& assets();
+  const EmbeddedTable& assets();
 
  private:
   std::deque<std::string> texts_;  // stable storage behind the views
@@ -26,7 +26,7 @@ class AssetTable {
   std::vector<std::string_view> scriptFileHashes_;
   std::deque<std::vector<std::string_view>> pageHashes_;
   std::vector<PageScriptHashes> pages_;
-  EmbeddedAssets assets_;
+  EmbeddedTable assets_;
 };
 
 // "'sha256-…'" of the bytes.

@@ -128,8 +128,8 @@ std::string generate(const std::vector<Asset>& assets) {
     out << "    {" << textLiteral(pages[i].first) << ", kPage" << i << "},\n";
   }
   out << "}};\n\n}  // namespace\n\n"
-      << "const EmbeddedAssets& embeddedAssets() {\n"
-      << "  static constexpr EmbeddedAssets assets{kFiles, kScriptFileHashes, kPages};\n"
+      << "const EmbeddedTable& embeddedTable() {\n"
+      << "  static constexpr EmbeddedTable assets{kFiles, kScriptFileHashes, kPages};\n"
       << "  return assets;\n}\n\n}  // namespace quillmark\n";
   return out.str();
 }

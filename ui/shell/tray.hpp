@@ -1,0 +1,55 @@
+// Tray: the program's tray icon, one per interface: "Open Quillmark", "Check
+// now" and "Quit" in its menu, a left click (on release) or a double click
+// shows the window, the menu opens on the other button. It remembers the owner
+// it was last created with, so an icon removed around an update install can be
+// created again. The ports and the owner must outlive it. Loop thread only.
+#pragma once
+
+#include "ui/shell/process_control.hpp"
+#include "ui/shell/tray_port.hpp"
+#include "ui/shell/window_port.hpp"
+
+#include <memory>
+#include <string>
+
+namespace quillmark {
+
+// Whoever the tray's "Check now" works for.
+class TrayOwner {
+ public:
+  virtual ~TrayOwner() = default;
+  virtual void checkNow() = 0;
+};
+
+class Tray {
+ public:
+  Tray(TrayPort& host, WindowPort& window, ProcessControl& process);
+  Tray(const Tray&) = delete;
+  Tray& operator=(const Tray&) = delete;
+
+  // Builds the icon with its menu and tooltip "Quillmark", makes it the
+  // current icon (replacing one there was) and remembers `owner`. Throws when
+  // the host cannot create it.
+  TrayIcon& createTray(TrayOwner& owner);
+  // Removes the current icon, if any; it is no longer current from the start.
+  void removeTray();
+  // Sets the current icon's tooltip; nothing without an icon.
+  void setTrayTooltip(const std::string& text);
+
+  bool hasIcon() const { return current_ != nullptr; }
+  // The owner of the last createTray, or null.
+  TrayOwner* owner() const { return owner_; }
+
+ private:
+  void onMouse(const TrayMouseEvent& event);
+  void onMenu(const std::string& itemId);
+  void showWindow();
+
+  TrayPort& host_;
+  WindowPort& window_;
+  ProcessControl& process_;
+  std::unique_ptr<TrayIcon> current_;
+  TrayOwner* owner_ = nullptr;
+};
+
+}  // namespace quillmark

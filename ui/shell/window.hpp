@@ -1,0 +1,22 @@
+// The interface's window functions: showing the window, turning its close
+// request into hiding, and whether the program was started into the tray.
+#pragma once
+
+#include "ui/shell/command_line_port.hpp"
+#include "ui/shell/window_port.hpp"
+
+namespace quillmark {
+
+// Shows the window, then unminimizes it, then gives it the keyboard focus.
+// The first failure stops the sequence and is thrown.
+void revealWindow(WindowPort& window);
+
+// From now on a close request of the window is cancelled and the window is
+// hidden instead, so the program keeps running in the tray.
+void closeToTray(WindowPort& window);
+
+// True only when the command line's `minimized` flag is true; false when it is
+// absent or the command line cannot be had.
+bool startedMinimized(CommandLinePort& commandLine);
+
+}  // namespace quillmark
