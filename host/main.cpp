@@ -1,11 +1,7 @@
-// The program's entry. The window shell and the host's run come with the
-// platform layer; until then the program states its identity and ends.
-#include "quillmark/build_settings.hpp"
-
-#include <cstdio>
+// The program's entry.
+#include "host/host.hpp"
 
 int main() {
-  std::printf("Quillmark %.*s\n", static_cast<int>(quillmark::build::kVersion.size()),
-              quillmark::build::kVersion.data());
+  quillmark::entry_point();
   return 0;
 }

@@ -68,6 +68,8 @@ MainWindow::MainWindow(GtkApplication* application, const WindowSettings& settin
   g_signal_connect(window_, "realize", G_CALLBACK(&MainWindow::realized), this);
   g_signal_connect(webView_->widget(), "button-press-event", G_CALLBACK(&MainWindow::pressEvent),
                    this);
+  // The window exists on the display from the start, only unmapped.
+  gtk_widget_realize(GTK_WIDGET(window_));
 }
 
 MainWindow::~MainWindow() {

@@ -22,6 +22,8 @@ namespace quillmark {
 // What the shell can express of the window's definition under GTK 3.
 struct WindowSettings {
   std::string label;
+  bool createdAtStart = true;
+  std::string page;  // the embedded page's path
   std::string title;
   int width = 0;
   int height = 0;
@@ -30,6 +32,7 @@ struct WindowSettings {
   bool centred = false;
   bool resizable = true;
   bool maximizable = true;
+  bool visible = true;  // shown at creation
   bool decorations = true;
   bool darkTheme = false;
   bool skipTaskbar = false;

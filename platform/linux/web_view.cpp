@@ -197,8 +197,8 @@ void WebView::dragReceived(WebKitUserContentManager*, WebKitJavascriptResult*, g
 void WebView::loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   auto* web = static_cast<WebView*>(self);
   const char* uri = webkit_web_view_get_uri(view);
-  if (event == WEBKIT_LOAD_FINISHED && uri != nullptr && isOwnAddress(uri) && web->onLoaded_) {
-    web->onLoaded_();
+  if (event == WEBKIT_LOAD_COMMITTED && uri != nullptr && isOwnAddress(uri) && web->onCommitted_) {
+    web->onCommitted_();
   }
 }
 

@@ -44,8 +44,8 @@ class WebView {
   // Text the page posted over the bridge; messages from anything but our own
   // page are dropped.
   void onMessage(MessageListener listener) { onMessage_ = std::move(listener); }
-  // Each time a page of ours has finished loading.
-  void onLoaded(Listener listener) { onLoaded_ = std::move(listener); }
+  // Each time a page of ours starts to load, before any of its scripts run.
+  void onPageCommitted(Listener listener) { onCommitted_ = std::move(listener); }
   // The user pressed the mouse on a drag region.
   void onDragRequested(Listener listener) { onDrag_ = std::move(listener); }
   // Calls the page's render function with `payload`; does nothing when the
@@ -69,7 +69,7 @@ class WebView {
   WebKitUserContentManager* content_;
   WebKitWebView* view_;
   MessageListener onMessage_;
-  Listener onLoaded_;
+  Listener onCommitted_;
   Listener onDrag_;
 };
 

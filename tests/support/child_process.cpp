@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,10 +29,18 @@ std::string readAll(const std::string& path) {
 }  // namespace
 
 ChildProcess::ChildProcess(std::vector<std::string> argv,
-                           std::map<std::string, std::string> environment) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "quillmark-child-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder for output");
-  directory_ = pattern;
+                           std::map<std::string, std::string> environment,
+                           const std::string& outputFolder) {
+  if (outputFolder.empty()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quillmark-child-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder for output");
+    directory_ = pattern;
+    ownsDirectory_ = true;
+  } else {
+    std::string pattern = outputFolder + "/child-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder for output");
+    directory_ = pattern;
+  }
 
   std::map<std::string, std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -61,6 +70,8 @@ ChildProcess::ChildProcess(std::vector<std::string> argv,
   if (pid_ < 0) throw std::runtime_error("cannot fork");
   if (pid_ == 0) {
     setpgid(0, 0);
+    // A test that dies (a crash, a time-out) takes its programs with it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int nullFd = open("/dev/null", O_RDONLY);
@@ -76,7 +87,7 @@ ChildProcess::ChildProcess(std::vector<std::string> argv,
 ChildProcess::~ChildProcess() {
   stop();
   std::error_code ignored;
-  std::filesystem::remove_all(directory_, ignored);
+  if (ownsDirectory_) std::filesystem::remove_all(directory_, ignored);
 }
 
 void ChildProcess::reap(bool block) {

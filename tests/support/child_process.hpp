@@ -15,8 +15,11 @@ namespace quillmark::testing {
 class ChildProcess {
  public:
   // Starts `argv` with the test's environment plus `environment` (a value of
-  // an empty text removes the variable). Throws when it cannot be started.
-  ChildProcess(std::vector<std::string> argv, std::map<std::string, std::string> environment = {});
+  // an empty text removes the variable). The output goes to files in
+  // `outputFolder`, or in a folder of its own when that is empty. Throws when
+  // the program cannot be started.
+  ChildProcess(std::vector<std::string> argv, std::map<std::string, std::string> environment = {},
+               const std::string& outputFolder = "");
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
   ~ChildProcess();
@@ -46,6 +49,7 @@ class ChildProcess {
 
   pid_t pid_ = -1;
   std::string directory_;
+  bool ownsDirectory_ = false;
   std::optional<int> status_;  // raw wait status
 };
 

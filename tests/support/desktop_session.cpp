@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace quillmark::testing {
@@ -22,15 +23,31 @@ DesktopSession::DesktopSession() {
   // connections.
   xvfb_ = std::make_unique<ChildProcess>(std::vector<std::string>{
       "/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
-      "-noreset"});
+      "-noreset"}, std::map<std::string, std::string>{}, home());
   if (!xvfb_->waitForOutput("\n", std::chrono::seconds(20))) {
     throw std::runtime_error("Xvfb did not start: " + xvfb_->errors());
   }
   display_ = ":" + firstLine(xvfb_->output());
 
+  // A bare session bus: nothing is activated on demand (no portals, no
+  // accessibility bus), so the program meets only what the test starts.
+  std::string config = home() + "/session-bus.conf";
+  std::ofstream(config) << R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=)" << home() << R"(/runtime</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+)";
   bus_ = std::make_unique<ChildProcess>(std::vector<std::string>{
-      "/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"},
-      std::map<std::string, std::string>{{"HOME", home()}});
+      "/usr/bin/dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile",
+      "--print-address=1"}, std::map<std::string, std::string>{}, home());
   if (!bus_->waitForOutput("\n", std::chrono::seconds(20))) {
     throw std::runtime_error("dbus-daemon did not start: " + bus_->errors());
   }

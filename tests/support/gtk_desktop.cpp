@@ -2,17 +2,27 @@
 
 #include <gtk/gtk.h>
 
-#include <memory>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 
 namespace quillmark::testing {
 
 const DesktopSession& gtkDesktop() {
-  static std::unique_ptr<DesktopSession> session = [] {
-    auto started = std::make_unique<DesktopSession>();
+  // Never destroyed: stopping its bus while this process still holds
+  // connections to it would end the process with SIGTERM, as a vanishing
+  // session bus does. Its servers die with the process; its home folder is
+  // removed at exit.
+  static DesktopSession* session = [] {
+    auto* started = new DesktopSession;
     started->useInThisProcess();
     if (!gtk_init_check(nullptr, nullptr)) throw std::runtime_error("GTK cannot open the display");
+    static const std::string home = started->home();
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(home, ignored);
+    });
     return started;
   }();
   return *session;

@@ -25,9 +25,12 @@ class WindowPort {
 
   virtual void show() = 0;
   virtual void hide() = 0;
+  virtual void minimize() = 0;
   virtual void unminimize() = 0;
   // Gives the window the keyboard focus.
   virtual void setFocus() = 0;
+  // Raises a close request, as the system's close does.
+  virtual void close() = 0;
   // The listener hears every close request of the window, from the page's
   // close button and from the system, and may cancel it.
   virtual void onCloseRequested(CloseListener listener) = 0;

@@ -39,7 +39,11 @@ class WebViewTest : public ::testing::Test {
     files = std::make_unique<PageFiles>(table.assets(), kPolicy);
     view = std::make_unique<WebView>(*files);
     view->onMessage([this](const std::string& text) { messages.push_back(text); });
-    view->onLoaded([this] { ++loads; });
+    g_signal_connect(view->view(), "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer count) {
+                       if (event == WEBKIT_LOAD_FINISHED) ++*static_cast<int*>(count);
+                     }),
+                     &loads);
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_container_add(GTK_CONTAINER(window), view->widget());
     gtk_widget_show_all(window);

@@ -19,7 +19,9 @@ class RecordingWindow : public WindowPort {
     if (failing) throw std::runtime_error("no display");
   }
   void hide() override { calls.push_back("hide"); }
+  void minimize() override { calls.push_back("minimize"); }
   void unminimize() override { calls.push_back("unminimize"); }
+  void close() override { calls.push_back("close"); }
   void setFocus() override { calls.push_back("focus"); }
   void onCloseRequested(CloseListener) override {}
 

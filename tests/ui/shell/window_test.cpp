@@ -14,7 +14,9 @@ class FakeWindow : public WindowPort {
  public:
   void show() override { step("show"); }
   void hide() override { step("hide"); }
+  void minimize() override { step("minimize"); }
   void unminimize() override { step("unminimize"); }
+  void close() override { requestClose(); }
   void setFocus() override { step("focus"); }
   void onCloseRequested(CloseListener listener) override { closeListener = std::move(listener); }
 

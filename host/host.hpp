@@ -1,0 +1,34 @@
+// The host: the process entry, the run operation that assembles the window
+// shell and its services, the set-up step and the answer to a second start.
+// Everything runs on the main thread; run() never returns.
+#pragma once
+
+#include "platform/linux/application.hpp"
+
+#include <string>
+#include <vector>
+
+namespace quillmark {
+
+// The process entry: calls run and nothing else.
+void entry_point();
+
+// Builds and runs the host. Either the event loop ends the process, or a start
+// failure terminates it at once with a message on standard error.
+[[noreturn]] void run();
+
+// The set-up step, once the loop is ready and the window exists: fixes where
+// the vault's salt lies (the folder need not exist yet). Throws when the
+// per-user local application data folder cannot be resolved.
+void setup_app(Application& application);
+
+// "salt.txt" in the per-user local application data folder of the program.
+std::string vaultSaltFile();
+
+// A later start of the program: shows, unminimizes and focuses the window
+// "main", going on past a step that fails. The arguments and the directory
+// (including a --minimized) change nothing.
+void on_second_instance(Application& application, const std::vector<std::string>& arguments,
+                        const std::string& directory);
+
+}  // namespace quillmark

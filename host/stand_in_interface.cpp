@@ -1,0 +1,60 @@
+#include "host/stand_in_interface.hpp"
+
+#include "ui/shell/window.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace quillmark {
+
+namespace {
+
+template <class Service>
+Service& required(Application& application) {
+  Service* service = application.service<Service>();
+  if (service == nullptr) throw std::logic_error("a host service is missing");
+  return *service;
+}
+
+}  // namespace
+
+StandInInterface::StandInInterface(Application& application, MainWindow& window)
+    : window_(window),
+      windowPort_(window),
+      trayPort_(application.settings().windows.front().title, std::nullopt),
+      process_(required<ProcessControlService>(application)),
+      commandLine_(required<CommandLineService>(application)),
+      tray_(trayPort_, windowPort_, process_) {
+  window_.webView().onMessage([this](const std::string& text) { onPageMessage(text); });
+}
+
+void StandInInterface::start() {
+  try {
+    closeToTray(windowPort_);
+    tray_.createTray(*this);
+    window_.webView().render("Quillmark is running. Closing this window keeps it in the tray.");
+    if (!startedMinimized(commandLine_)) revealWindow(windowPort_);
+  } catch (const std::exception& e) {
+    window_.webView().render(std::string("Quillmark could not start: ") + e.what());
+    revealWindow(windowPort_);
+  }
+}
+
+void StandInInterface::checkNow() { window_.webView().render("Nothing to check yet."); }
+
+void StandInInterface::onPageMessage(const std::string& text) {
+  nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
+  if (!message.is_object() || !message["action"].is_string()) return;
+  std::string action = message["action"];
+  if (action == "ready" && !started_) {
+    started_ = true;
+    start();
+  }
+  try {
+    if (action == "minimize") windowPort_.minimize();
+    if (action == "close") windowPort_.close();
+  } catch (const std::exception&) {
+    // The page's buttons report nothing.
+  }
+}
+
+}  // namespace quillmark

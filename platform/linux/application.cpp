@@ -1,0 +1,155 @@
+#include "platform/linux/application.hpp"
+
+#include "platform/fail_fast.hpp"
+#include "platform/linux/argument_vector.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <exception>
+
+namespace quillmark {
+
+namespace {
+
+// The path this executable was started from. Taken at start: an update may
+// put a new file there, which is the one a relaunch must start.
+std::string executablePath() {
+  gchar* path = g_file_read_link("/proc/self/exe", nullptr);
+  std::string text = path != nullptr ? path : "";
+  g_free(path);
+  return text;
+}
+
+// Starts `executable` with `arguments`, detached from us.
+void startAgain(const std::string& executable, const std::vector<std::string>& arguments) {
+  std::vector<std::string> texts{executable};
+  texts.insert(texts.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& text : texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+Application::Application(ShellSettings settings, std::vector<std::string> arguments)
+    : settings_(std::move(settings)),
+      arguments_(std::move(arguments)),
+      executable_(executablePath()),
+      gtk_(gtk_application_new(settings_.identifier.c_str(),
+                               static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
+                                                              G_APPLICATION_NON_UNIQUE))),
+      pageFiles_(*settings_.files, settings_.policy) {
+  g_signal_connect(gtk_, "command-line", G_CALLBACK(&Application::commandLine), this);
+}
+
+Application::~Application() {
+  windows_.clear();
+  services_.clear();
+  g_object_unref(gtk_);
+}
+
+void Application::addService(std::unique_ptr<HostService> service) {
+  services_.push_back(std::move(service));
+  services_.back()->initialise(*this);
+}
+
+MainWindow* Application::window(std::string_view label) const {
+  for (auto& window : windows_) {
+    if (window->label() == label) return window.get();
+  }
+  return nullptr;
+}
+
+void Application::quit(int code, bool relaunch) {
+  exitCode_ = code;
+  relaunch_ = relaunch;
+  g_application_quit(G_APPLICATION(gtk_));
+}
+
+int Application::commandLine(GApplication*, GApplicationCommandLine* commandLine, gpointer self) {
+  auto* app = static_cast<Application*>(self);
+  // Our own command line needs nothing here; later starts are handed over.
+  if (!g_application_command_line_get_is_remote(commandLine) || !app->onSecondStart_) return 0;
+  gchar** argv = g_application_command_line_get_arguments(commandLine, nullptr);
+  std::vector<std::string> arguments;
+  for (gchar** arg = argv != nullptr && argv[0] != nullptr ? argv + 1 : argv; arg && *arg; ++arg) {
+    arguments.emplace_back(*arg);
+  }
+  g_strfreev(argv);
+  const gchar* directory = g_application_command_line_get_cwd(commandLine);
+  app->onSecondStart_(std::move(arguments), directory != nullptr ? directory : "");
+  return 0;
+}
+
+void Application::loopReady() {
+  for (const WindowSettings& settings : settings_.windows) {
+    if (!settings.createdAtStart) continue;
+    auto window = std::make_unique<MainWindow>(gtk_, settings, pageFiles_);
+    MainWindow* created = window.get();
+    window->onClosed([this] { quit(0); });
+    window->webView().onPageCommitted([this, created] {
+      if (pageCommitted_) pageCommitted_(*this, *created);
+    });
+    windows_.push_back(std::move(window));
+    created->webView().load(settings.page);
+    if (settings.visible) created->show();
+  }
+  if (setup_) {
+    try {
+      setup_(*this);
+    } catch (const std::exception& e) {
+      failFast(std::string("failed to run the set-up step: ") + e.what());
+    }
+  }
+}
+
+void Application::run(std::unique_ptr<Application> application) {
+  Application& app = *application;
+  // The program lives in the tray: no window needs to be open for it to run.
+  g_application_hold(G_APPLICATION(app.gtk_));
+  app.loop_.post([&app] { app.loopReady(); });
+
+  {
+    ArgumentVector argv(app.arguments_);
+    g_application_run(G_APPLICATION(app.gtk_), argv.argc(), argv.argv());
+  }
+
+  int code = app.exitCode_;
+  bool relaunch = app.relaunch_;
+  std::vector<std::string> arguments = app.arguments_;
+  std::string executable = app.executable_;
+  // Going releases the single-instance name, so the new start becomes the
+  // running instance instead of handing itself over to this one.
+  application.reset();
+  if (relaunch) startAgain(executable, arguments);
+  std::exit(code);
+}
+
+ApplicationBuilder& ApplicationBuilder::service(std::unique_ptr<HostService> service) {
+  services_.push_back(std::move(service));
+  return *this;
+}
+
+ApplicationBuilder& ApplicationBuilder::setup(Application::Step step) {
+  setup_ = std::move(step);
+  return *this;
+}
+
+ApplicationBuilder& ApplicationBuilder::onPageCommitted(Application::PageStep step) {
+  pageCommitted_ = std::move(step);
+  return *this;
+}
+
+std::unique_ptr<Application> ApplicationBuilder::build(ShellSettings settings,
+                                                       std::vector<std::string> arguments) {
+  std::unique_ptr<Application> app(new Application(std::move(settings), std::move(arguments)));
+  app->setup_ = std::move(setup_);
+  app->pageCommitted_ = std::move(pageCommitted_);
+  for (auto& service : services_) app->addService(std::move(service));
+  services_.clear();
+  return app;
+}
+
+}  // namespace quillmark

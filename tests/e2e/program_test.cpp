@@ -1,0 +1,192 @@
+// The real program on a private desktop: a virtual X screen without a window
+// manager, a session bus of its own and XDG folders in a temporary home. The
+// test plays the desktop's tray host and the window manager's close.
+#include "tests/e2e/x11_display.hpp"
+#include "tests/support/child_process.hpp"
+#include "tests/support/desktop_session.hpp"
+#include "tests/support/main_context.hpp"
+#include "tests/support/tray_watcher.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillmark {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ChildProcess;
+using testing::DesktopSession;
+using testing::iterateUntil;
+using testing::StandInWatcher;
+using testing::TrayClient;
+using testing::Window;
+using testing::X11Display;
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<ChildProcess> start(std::vector<std::string> arguments = {},
+                                      std::map<std::string, std::string> extra = {}) {
+    std::vector<std::string> argv{std::string(QUILLMARK_BIN_DIR) + "/quillmark"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    auto environment = desktop.environment();
+    for (auto& [name, value] : extra) environment[name] = value;
+    return std::make_unique<ChildProcess>(argv, environment);
+  }
+
+  // The window "main" of the one running program.
+  Window mainWindow() {
+    auto window = x11.waitForWindow("main");
+    if (!window) ADD_FAILURE() << "the program made no window \"main\"";
+    return window.value_or(0);
+  }
+
+  // The tray item, once the program has registered it.
+  std::unique_ptr<TrayClient> trayOf(StandInWatcher& watcher) {
+    std::string service = watcher.waitForItem(15s);
+    if (service.empty()) ADD_FAILURE() << "no tray item registered";
+    return std::make_unique<TrayClient>(desktop.busAddress(), service);
+  }
+
+  DesktopSession desktop;
+  X11Display x11{desktop.display()};
+};
+
+TEST_F(ProgramTest, StartsWithItsFramelessWindowShownAndItsTrayIcon) {
+  StandInWatcher watcher(desktop.busAddress());
+  auto program = start();
+  auto tray = trayOf(watcher);
+  Window window = mainWindow();
+  // Shown only once the page's inline script ran (under its hash) and said so.
+  ASSERT_TRUE(x11.waitForViewable(window, true));
+
+  EXPECT_EQ(tray->stringProperty("Id"), "recorder");
+  EXPECT_EQ(tray->tooltip(), "Quillmark");
+  EXPECT_EQ(tray->stringProperty("ItemIsMenu"), "false");
+  EXPECT_EQ(tray->menuLabels(), (std::vector<std::string>{"Open Quillmark", "Check now", "Quit"}));
+
+  auto geometry = x11.geometry(window);
+  EXPECT_EQ(geometry.width, 420);
+  EXPECT_EQ(geometry.height, 680);
+  EXPECT_EQ(geometry.x, (1920 - 420) / 2) << "centred";
+  EXPECT_EQ(geometry.y, (1080 - 680) / 2) << "centred";
+  EXPECT_EQ(x11.minimumSize(window), std::make_pair(360, 480));
+  EXPECT_EQ(x11.title(window), "Quillmark");
+  auto motif = x11.motifHints(window);
+  ASSERT_TRUE(motif.has_value());
+  constexpr long kFunctionsFlag = 1, kDecorationsFlag = 2, kAllFunctions = 1, kMaximize = 16;
+  EXPECT_TRUE((*motif)[0] & kDecorationsFlag);
+  EXPECT_EQ((*motif)[2], 0) << "no system frame";
+  EXPECT_TRUE((*motif)[0] & kFunctionsFlag);
+  EXPECT_EQ((*motif)[1], kAllFunctions | kMaximize) << "everything but maximising";
+  for (const std::string& state : x11.netWmState(window)) {
+    EXPECT_NE(state, "_NET_WM_STATE_SKIP_TASKBAR") << "the window keeps its taskbar entry";
+  }
+  // The page's own dark background, well below its header.
+  EXPECT_EQ(x11.pixelAt(geometry.x + 200, geometry.y + 600), 0x06070cu);
+  EXPECT_TRUE(program->running());
+}
+
+TEST_F(ProgramTest, StartedMinimizedItStaysInTheTrayUntilTheIconIsClicked) {
+  StandInWatcher watcher(desktop.busAddress());
+  auto program = start({"--minimized"});
+  auto tray = trayOf(watcher);
+  Window window = mainWindow();
+  EXPECT_FALSE(x11.isViewable(window)) << "created hidden and left so";
+
+  tray->activate();
+  EXPECT_TRUE(x11.waitForViewable(window, true));
+}
+
+TEST_F(ProgramTest, ClosingTheWindowHidesItAndTheProgramKeepsRunning) {
+  StandInWatcher watcher(desktop.busAddress());
+  auto program = start();
+  auto tray = trayOf(watcher);
+  Window window = mainWindow();
+  ASSERT_TRUE(x11.waitForViewable(window, true));
+
+  x11.requestClose(window);
+  EXPECT_TRUE(x11.waitForViewable(window, false));
+  EXPECT_TRUE(program->running());
+  EXPECT_TRUE(tray->present());
+
+  tray->clickMenuItem("Open Quillmark");
+  EXPECT_TRUE(x11.waitForViewable(window, true));
+
+  // The page's own close button hides it the same way.
+  auto geometry = x11.geometry(window);
+  x11.movePointer(geometry.x + geometry.width - 20, geometry.y + 20);
+  x11.pressButton(true);
+  x11.pressButton(false);
+  EXPECT_TRUE(x11.waitForViewable(window, false));
+  EXPECT_TRUE(program->running());
+}
+
+TEST_F(ProgramTest, ASecondStartHandsOverExitsWithZeroAndShowsTheFirstWindow) {
+  StandInWatcher watcher(desktop.busAddress());
+  auto first = start({"--minimized"});
+  auto tray = trayOf(watcher);
+  Window window = mainWindow();
+  EXPECT_FALSE(x11.isViewable(window));
+
+  // Even a start into the tray shows the running instance's window.
+  auto second = start({"-m"});
+  EXPECT_EQ(second->waitForExit(15s), 0) << second->errors();
+  EXPECT_TRUE(x11.waitForViewable(window, true));
+  EXPECT_EQ(x11.windowsWithRole("main").size(), 1u) << "the second start made no window";
+  EXPECT_EQ(watcher.registered().size(), 1u) << "nor a tray icon";
+  EXPECT_TRUE(first->running());
+
+  // Again with the window already shown: it stays so.
+  auto third = start();
+  EXPECT_EQ(third->waitForExit(15s), 0);
+  EXPECT_TRUE(x11.isViewable(window));
+}
+
+TEST_F(ProgramTest, QuitInTheTrayMenuEndsTheProgramWithZero) {
+  StandInWatcher watcher(desktop.busAddress());
+  auto program = start({"--minimized"});
+  auto tray = trayOf(watcher);
+  tray->clickMenuItem("Quit");
+  EXPECT_EQ(program->waitForExit(15s), 0) << program->errors();
+  EXPECT_TRUE(iterateUntil([&] { return !tray->present(); }));
+}
+
+TEST_F(ProgramTest, WithoutATrayHostTheIconRegistersWhenOneAppears) {
+  auto program = start();
+  Window window = mainWindow();
+  ASSERT_TRUE(x11.waitForViewable(window, true)) << "no tray host is no start error";
+
+  StandInWatcher watcher(desktop.busAddress());
+  auto tray = trayOf(watcher);
+  EXPECT_EQ(tray->tooltip(), "Quillmark");
+}
+
+TEST_F(ProgramTest, PressingTheTitleBarMovesTheWindow) {
+  StandInWatcher watcher(desktop.busAddress());
+  auto program = start();
+  trayOf(watcher);
+  Window window = mainWindow();
+  ASSERT_TRUE(x11.waitForViewable(window, true));
+  auto before = x11.geometry(window);
+
+  x11.movePointer(before.x + 150, before.y + 20);
+  x11.pressButton(true);
+  // The move starts once the page has told the host about the press; until
+  // then the pointer's motion is the page's. Keep moving until it follows.
+  int step = 0;
+  EXPECT_TRUE(iterateUntil([&] {
+    x11.movePointer(before.x + 150 - 300 + (++step % 2), before.y + 20 + 100);
+    x11.movePointer(before.x + 150 - 300, before.y + 20 + 100);
+    return x11.geometry(window).x == before.x - 300;
+  }, 10s));
+  x11.pressButton(false);
+  auto after = x11.geometry(window);
+  EXPECT_EQ(after.x, before.x - 300);
+  EXPECT_EQ(after.y, before.y + 100);
+}
+
+}  // namespace
+}  // namespace quillmark
