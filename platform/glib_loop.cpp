@@ -26,7 +26,20 @@ GlibLoop::GlibLoop(GMainContext* context)
 }
 
 GlibLoop::~GlibLoop() {
-  releaseCurrent();
+  // Drops what is pending while still current: what a dropped callback
+  // destroys (a suspended coroutine) may reach the loop, and post or cancel
+  // again. Destroyed outside the lock, which such a post takes.
+  for (;;) {
+    std::deque<Callback> posted;
+    {
+      std::lock_guard lock(mutex_);
+      posted.swap(posted_);
+    }
+    std::map<TimerId, Timer> timers;
+    timers.swap(timers_);
+    dueOrder_.clear();
+    if (posted.empty() && timers.empty()) break;
+  }
   g_source_destroy(timerSource_);
   g_source_unref(timerSource_);
   {
@@ -34,8 +47,10 @@ GlibLoop::~GlibLoop() {
     if (postSource_ != nullptr) {
       g_source_destroy(postSource_);
       g_source_unref(postSource_);
+      postSource_ = nullptr;
     }
   }
+  releaseCurrent();
   g_main_context_unref(context_);
 }
 

@@ -181,5 +181,33 @@ TEST_F(GlibLoopTest, WhatIsPendingWhenTheLoopGoesNeverRuns) {
   EXPECT_FALSE(ran);
 }
 
+// Dropped work may hold what posts again when it goes (a suspended coroutine's
+// frame does); the loop is still current then and takes that too.
+TEST_F(GlibLoopTest, DroppingPendingWorkMayPostAgainWhileTheLoopIsCurrent) {
+  struct PostsWhenDropped {
+    PostsWhenDropped(std::vector<const Loop*>* log, int levels) : seen(log), depth(levels) {}
+    PostsWhenDropped(const PostsWhenDropped&) = delete;
+    ~PostsWhenDropped() {
+      seen->push_back(&Loop::current());
+      if (depth > 0) {
+        auto next = std::make_shared<PostsWhenDropped>(seen, depth - 1);
+        Loop::current().post([next] {});
+      }
+    }
+    std::vector<const Loop*>* seen;
+    int depth;
+  };
+  std::vector<const Loop*> seen;
+  const Loop* dying = loop.get();
+  {
+    auto posted = std::make_shared<PostsWhenDropped>(&seen, 2);
+    auto timed = std::make_shared<PostsWhenDropped>(&seen, 0);
+    loop->post([posted] {});
+    loop->startTimer(1000, [timed] {});
+  }
+  loop.reset();
+  EXPECT_EQ(seen, (std::vector<const Loop*>{dying, dying, dying, dying}));
+}
+
 }  // namespace
 }  // namespace quillmark
