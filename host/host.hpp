@@ -6,6 +6,7 @@
 #include "platform/linux/application.hpp"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillmark {
@@ -22,8 +23,9 @@ void entry_point();
 // per-user local application data folder cannot be resolved.
 void setup_app(Application& application);
 
-// "salt.txt" in the per-user local application data folder of the program.
-std::string vaultSaltFile();
+// "salt.txt" in the per-user local application data folder of the program
+// `identifier`. Throws when that folder cannot be resolved.
+std::string vaultSaltFile(std::string_view identifier);
 
 // A later start of the program: shows, unminimizes and focuses the window
 // "main", going on past a step that fails. The arguments and the directory

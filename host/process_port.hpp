@@ -11,8 +11,14 @@ namespace quillmark {
 class ProcessPort final : public ProcessControl {
  public:
   explicit ProcessPort(ProcessControlService& service) : service_(service) {}
-  void exit(int code) override { service_.exit(code); }
-  void relaunch() override { service_.relaunch(); }
+  Task<void> exit(int code) override {
+    service_.exit(code);
+    co_return;
+  }
+  Task<void> relaunch() override {
+    service_.relaunch();
+    co_return;
+  }
 
  private:
   ProcessControlService& service_;
@@ -21,7 +27,7 @@ class ProcessPort final : public ProcessControl {
 class CommandLineServicePort final : public CommandLinePort {
  public:
   explicit CommandLineServicePort(const CommandLineService& service) : service_(service) {}
-  std::map<std::string, bool, std::less<>> matches() override { return service_.matches(); }
+  Task<CommandLineMatches> matches() override { co_return service_.matches(); }
 
  private:
   const CommandLineService& service_;

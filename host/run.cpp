@@ -1,11 +1,12 @@
 #include "host/host.hpp"
 
 #include "host/large_stack_thread.hpp"
-#include "host/stand_in_configuration.hpp"
 #include "host/stand_in_interface.hpp"
+#include "platform/embedded_assets.hpp"
 #include "platform/fail_fast.hpp"
 #include "platform/linux/command_line_service.hpp"
 #include "platform/linux/folder_dialog.hpp"
+#include "platform/linux/persisted_scope_service.hpp"
 #include "platform/linux/process_arguments.hpp"
 #include "platform/linux/process_control_service.hpp"
 #include "platform/linux/single_instance.hpp"
@@ -19,31 +20,35 @@ namespace {
 
 constexpr std::size_t kConfigurationStack = 8 * 1024 * 1024;
 
-// The configuration is built once, on its own thread with an 8 MiB stack, while
-// the main thread waits for it.
-ShellSettings buildConfiguration() {
-  std::optional<ShellSettings> settings;
+// The configuration is built once, on its own thread with an 8 MiB stack,
+// while the main thread waits for it.
+ApplicationContext buildConfiguration() {
+  std::optional<ApplicationContext> context;
   std::string failure;
   bool ran = runOnOwnThread("configuration", kConfigurationStack, [&]() noexcept {
     try {
-      settings = standInShellSettings(embeddedTable());
+      context = build_context(embeddedAssets());
     } catch (const std::exception& e) {
       failure = e.what();
     }
   });
   if (!ran) failFast("cannot create a thread with an 8 MiB stack to build the configuration");
-  if (!settings) failFast(failure);
-  return std::move(*settings);
+  if (!context) failFast(failure);
+  return std::move(*context);
 }
 
 }  // namespace
 
 void run() {
   ApplicationBuilder builder;
+  auto scopes = std::make_unique<PersistedScopeService>();
+  PersistedScopeService* grantedFolders = scopes.get();
   builder.service(std::make_unique<SingleInstance>(&on_second_instance))
-      .service(std::make_unique<FolderDialog>([](const std::string&) {}))
+      .service(std::move(scopes))
+      .service(std::make_unique<FolderDialog>(
+          [grantedFolders](const std::string& folder) { grantedFolders->scope().add(folder); }))
       .service(std::make_unique<ProcessControlService>())
-      .service(std::make_unique<CommandLineService>(&matchStandInCommandLine));
+      .service(std::make_unique<CommandLineService>());
   builder.setup(&setup_app);
 
   std::unique_ptr<StandInInterface> interface;
@@ -51,10 +56,10 @@ void run() {
     interface = std::make_unique<StandInInterface>(application, window);
   });
 
-  ShellSettings settings = buildConfiguration();
+  ApplicationContext context = buildConfiguration();
   std::unique_ptr<Application> application;
   try {
-    application = builder.build(std::move(settings), processArguments());
+    application = builder.build(std::move(context), processArguments());
   } catch (const std::exception& e) {
     failFast(std::string("error while running the Quillmark: ") + e.what());
   }

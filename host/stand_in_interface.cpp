@@ -20,23 +20,25 @@ Service& required(Application& application) {
 StandInInterface::StandInInterface(Application& application, MainWindow& window)
     : window_(window),
       windowPort_(window),
-      trayPort_(application.settings().windows.front().title, std::nullopt),
+      trayPort_(application.context().package.productName, application.context().defaultWindowIcon),
       process_(required<ProcessControlService>(application)),
       commandLine_(required<CommandLineService>(application)),
       tray_(trayPort_, windowPort_, process_) {
   window_.webView().onMessage([this](const std::string& text) { onPageMessage(text); });
 }
 
-void StandInInterface::start() {
+Task<void> StandInInterface::start() {
+  std::string failure;
   try {
-    closeToTray(windowPort_);
-    tray_.createTray(*this);
+    co_await closeToTray(windowPort_);
+    co_await tray_.createTray(*this);
     window_.webView().render("Quillmark is running. Closing this window keeps it in the tray.");
-    if (!startedMinimized(commandLine_)) revealWindow(windowPort_);
+    if (co_await startedMinimized(commandLine_)) co_return;
   } catch (const std::exception& e) {
-    window_.webView().render(std::string("Quillmark could not start: ") + e.what());
-    revealWindow(windowPort_);
+    failure = e.what();
   }
+  if (!failure.empty()) window_.webView().render("Quillmark could not start: " + failure);
+  co_await revealWindow(windowPort_);
 }
 
 void StandInInterface::checkNow() { window_.webView().render("Nothing to check yet."); }
@@ -47,13 +49,11 @@ void StandInInterface::onPageMessage(const std::string& text) {
   std::string action = message["action"];
   if (action == "ready" && !started_) {
     started_ = true;
-    start();
-  }
-  try {
-    if (action == "minimize") windowPort_.minimize();
-    if (action == "close") windowPort_.close();
-  } catch (const std::exception&) {
-    // The page's buttons report nothing.
+    start().detach();
+  } else if (action == "minimize") {
+    windowPort_.minimize().detach();
+  } else if (action == "close") {
+    windowPort_.close().detach();
   }
 }
 

@@ -22,7 +22,7 @@ class StandInInterface final : public TrayOwner {
 
  private:
   void onPageMessage(const std::string& text);
-  void start();
+  Task<void> start();
 
   MainWindow& window_;
   MainWindowPort windowPort_;

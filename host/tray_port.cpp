@@ -1,5 +1,7 @@
 #include "host/tray_port.hpp"
 
+#include "platform/linux/status_notifier_item.hpp"
+
 namespace quillmark {
 
 namespace {
@@ -8,7 +10,7 @@ class StatusTrayIcon final : public TrayIcon {
  public:
   StatusTrayIcon(TraySettings settings, TrayPort::MouseListener onMouse,
                  TrayPort::MenuListener onMenu)
-      : item_(
+      : item_(std::make_unique<StatusNotifierItem>(
             std::move(settings),
             [onMouse = std::move(onMouse)](TrayAction action) {
               TrayMouseEvent event;
@@ -20,22 +22,31 @@ class StatusTrayIcon final : public TrayIcon {
               }
               if (onMouse) onMouse(event);
             },
-            std::move(onMenu)) {}
+            std::move(onMenu))) {}
 
-  void setTooltip(const std::string& text) override { item_.setTooltip(text); }
+  Task<void> setTooltip(std::string text) override {
+    if (item_) item_->setTooltip(text);
+    co_return;
+  }
+
+  Task<void> remove() override {
+    item_.reset();
+    co_return;
+  }
 
  private:
-  StatusNotifierItem item_;
+  std::unique_ptr<StatusNotifierItem> item_;
 };
 
 }  // namespace
 
-std::unique_ptr<TrayIcon> StatusTrayPort::createIcon(const TrayIconOptions& options,
-                                                     MouseListener onMouse, MenuListener onMenu) {
+Task<std::shared_ptr<TrayIcon>> StatusTrayPort::createIcon(TrayIconOptions options,
+                                                           MouseListener onMouse,
+                                                           MenuListener onMenu) {
   TraySettings settings{options.id, title_, options.tooltip, icon_, {}};
   for (const TrayMenuItem& item : options.menu) settings.menu.push_back({item.id, item.text});
-  return std::make_unique<StatusTrayIcon>(std::move(settings), std::move(onMouse),
-                                          std::move(onMenu));
+  co_return std::make_shared<StatusTrayIcon>(std::move(settings), std::move(onMouse),
+                                             std::move(onMenu));
 }
 
 }  // namespace quillmark

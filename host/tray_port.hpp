@@ -1,10 +1,10 @@
 // The interface's TrayPort onto tray icons on the session bus. Icons carry the
 // program's default window icon. A tray host reports a primary click as one
 // activation, which is a left click released; the secondary activation is the
-// middle button's; the context menu is the host's own business.
+// middle button's; the context menu is the tray host's own business.
 #pragma once
 
-#include "platform/linux/status_notifier_item.hpp"
+#include "config/window_icon.hpp"
 #include "ui/shell/tray_port.hpp"
 
 #include <optional>
@@ -13,15 +13,15 @@ namespace quillmark {
 
 class StatusTrayPort final : public TrayPort {
  public:
-  StatusTrayPort(std::string title, std::optional<RgbaIcon> icon)
+  StatusTrayPort(std::string title, std::optional<RgbaImage> icon)
       : title_(std::move(title)), icon_(std::move(icon)) {}
 
-  std::unique_ptr<TrayIcon> createIcon(const TrayIconOptions& options, MouseListener onMouse,
-                                       MenuListener onMenu) override;
+  Task<std::shared_ptr<TrayIcon>> createIcon(TrayIconOptions options, MouseListener onMouse,
+                                             MenuListener onMenu) override;
 
  private:
   std::string title_;
-  std::optional<RgbaIcon> icon_;
+  std::optional<RgbaImage> icon_;
 };
 
 }  // namespace quillmark

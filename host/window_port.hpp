@@ -1,4 +1,5 @@
-// The interface's WindowPort onto the window shell's window "main".
+// The interface's WindowPort onto the window shell's window "main". The window
+// acts at once, so each operation is finished when it returns.
 #pragma once
 
 #include "platform/linux/main_window.hpp"
@@ -10,14 +11,33 @@ class MainWindowPort final : public WindowPort {
  public:
   explicit MainWindowPort(MainWindow& window) : window_(window) {}
 
-  void show() override { window_.show(); }
-  void hide() override { window_.hide(); }
-  void minimize() override { window_.minimize(); }
-  void unminimize() override { window_.unminimize(); }
-  void setFocus() override { window_.focus(); }
-  void close() override { window_.close(); }
-  void onCloseRequested(CloseListener listener) override {
+  Task<void> show() override {
+    window_.show();
+    co_return;
+  }
+  Task<void> hide() override {
+    window_.hide();
+    co_return;
+  }
+  Task<void> minimize() override {
+    window_.minimize();
+    co_return;
+  }
+  Task<void> unminimize() override {
+    window_.unminimize();
+    co_return;
+  }
+  Task<void> setFocus() override {
+    window_.focus();
+    co_return;
+  }
+  Task<void> close() override {
+    window_.close();
+    co_return;
+  }
+  Task<void> onCloseRequested(CloseListener listener) override {
     window_.onCloseRequested(std::move(listener));
+    co_return;
   }
 
  private:

@@ -4,9 +4,9 @@
 
 #include <brotli/decode.h>
 
+#include <memory>
 #include <stdexcept>
 #include <utility>
-#include <vector>
 
 namespace quillmark {
 
@@ -14,9 +14,9 @@ namespace {
 
 std::string contentTypeOf(std::string_view path) {
   static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
-      {".html", "text/html"},       {".js", "text/javascript"}, {".mjs", "text/javascript"},
-      {".css", "text/css"},         {".svg", "image/svg+xml"},  {".ico", "image/x-icon"},
-      {".png", "image/png"},        {".woff2", "font/woff2"},   {".woff", "font/woff"},
+      {".html", "text/html"},        {".js", "text/javascript"}, {".mjs", "text/javascript"},
+      {".css", "text/css"},          {".svg", "image/svg+xml"},  {".ico", "image/x-icon"},
+      {".png", "image/png"},         {".woff2", "font/woff2"},   {".woff", "font/woff"},
       {".json", "application/json"}, {".txt", "text/plain"},
   };
   for (auto [extension, type] : kTypes) {
@@ -28,35 +28,40 @@ std::string contentTypeOf(std::string_view path) {
   return "application/octet-stream";
 }
 
-std::string decompress(const EmbeddedFile& file) {
-  std::string bytes(file.size, '\0');
-  std::size_t size = bytes.size();
-  auto result = BrotliDecoderDecompress(file.compressed.size(),
-                                        reinterpret_cast<const uint8_t*>(file.compressed.data()),
-                                        &size, reinterpret_cast<uint8_t*>(bytes.data()));
-  if (result != BROTLI_DECODER_RESULT_SUCCESS || size != file.size) {
-    throw std::runtime_error("the embedded file " + std::string(file.path) + " is damaged");
+std::string decompress(std::string_view path, std::string_view compressed) {
+  std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)> decoder(
+      BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
+  std::string bytes;
+  auto in = reinterpret_cast<const uint8_t*>(compressed.data());
+  std::size_t inLeft = compressed.size();
+  for (;;) {
+    char chunk[16384];
+    auto out = reinterpret_cast<uint8_t*>(chunk);
+    std::size_t outLeft = sizeof chunk;
+    auto result = BrotliDecoderDecompressStream(decoder.get(), &inLeft, &in, &outLeft, &out, nullptr);
+    bytes.append(chunk, sizeof chunk - outLeft);
+    if (result == BROTLI_DECODER_RESULT_SUCCESS && inLeft == 0) return bytes;
+    if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) continue;
+    // An error, data past the end, or a stream that stops short.
+    throw std::runtime_error("the embedded file " + std::string(path) + " is damaged");
   }
-  return bytes;
 }
 
 }  // namespace
 
-PageFiles::PageFiles(const EmbeddedTable& assets, std::string policy)
-    : assets_(assets), policy_(std::move(policy)) {}
+PageFiles::PageFiles(const EmbeddedAssets& assets, const SecurityPolicy& policy)
+    : assets_(assets), policy_(policy) {}
 
 std::optional<PageFile> PageFiles::find(std::string_view path) const {
   if (path == "/") path = "/index.html";
-  for (const EmbeddedFile& file : assets_.files) {
-    if (file.path != path) continue;
-    std::vector<std::string_view> hashes(assets_.scriptFileHashes.begin(),
-                                         assets_.scriptFileHashes.end());
-    for (const PageScriptHashes& page : assets_.inlineScriptHashes) {
-      if (page.page == path) hashes.insert(hashes.end(), page.hashes.begin(), page.hashes.end());
-    }
-    return PageFile{decompress(file), contentTypeOf(path), withScriptHashes(policy_, hashes)};
+  auto file = assets_.files.find(path);
+  if (file == assets_.files.end()) return std::nullopt;
+  std::vector<std::string> hashes = assets_.scriptHashes;
+  auto page = assets_.inlineScriptHashes.find(path);
+  if (page != assets_.inlineScriptHashes.end()) {
+    hashes.insert(hashes.end(), page->second.begin(), page->second.end());
   }
-  return std::nullopt;
+  return PageFile{decompress(path, file->second), contentTypeOf(path), servedPolicy(policy_, hashes)};
 }
 
 }  // namespace quillmark

@@ -1,11 +1,11 @@
 // PageFiles: answers the window's requests for the embedded files. A file is
 // decompressed when it is asked for, and every answer carries the content
 // security policy with the script hashes added: the script files' hashes
-// always, and a page's own inline-script hashes on that page. The table must
-// outlive this object; it is read-only and may be used from any thread.
+// always, and a page's own inline-script hashes on that page. The assets and
+// the policy must outlive this object; it may be used from any thread.
 #pragma once
 
-#include "platform/embedded_files.hpp"
+#include "config/application_context.hpp"
 
 #include <optional>
 #include <string>
@@ -21,15 +21,15 @@ struct PageFile {
 
 class PageFiles {
  public:
-  PageFiles(const EmbeddedTable& assets, std::string policy);
+  PageFiles(const EmbeddedAssets& assets, const SecurityPolicy& policy);
 
-  // The file at `path` ("/" stands for "/index.html"), or none when the table
-  // has no such file. Throws when the stored bytes do not decompress.
+  // The file at `path` ("/" stands for "/index.html"), or none when there is
+  // no such file. Throws when the stored bytes do not decompress.
   std::optional<PageFile> find(std::string_view path) const;
 
  private:
-  const EmbeddedTable& assets_;
-  std::string policy_;
+  const EmbeddedAssets& assets_;
+  const SecurityPolicy& policy_;
 };
 
 }  // namespace quillmark

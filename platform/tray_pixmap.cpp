@@ -4,7 +4,7 @@
 
 namespace quillmark {
 
-std::vector<std::uint8_t> argbPixmap(const RgbaIcon& icon) {
+std::vector<std::uint8_t> argbPixmap(const RgbaImage& icon) {
   if (icon.width <= 0 || icon.height <= 0 ||
       icon.rgba.size() != static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4) {
     throw std::invalid_argument("the icon's pixels do not match its size");

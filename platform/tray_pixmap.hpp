@@ -2,7 +2,7 @@
 // bytes alpha, red, green, blue for each pixel.
 #pragma once
 
-#include "platform/rgba_icon.hpp"
+#include "config/window_icon.hpp"
 
 #include <cstdint>
 #include <vector>
@@ -10,6 +10,6 @@
 namespace quillmark {
 
 // Throws std::invalid_argument when the pixel data does not fit the size.
-std::vector<std::uint8_t> argbPixmap(const RgbaIcon& icon);
+std::vector<std::uint8_t> argbPixmap(const RgbaImage& icon);
 
 }  // namespace quillmark

@@ -33,14 +33,14 @@ void startAgain(const std::string& executable, const std::vector<std::string>& a
 
 }  // namespace
 
-Application::Application(ShellSettings settings, std::vector<std::string> arguments)
-    : settings_(std::move(settings)),
+Application::Application(ApplicationContext context, std::vector<std::string> arguments)
+    : context_(std::move(context)),
       arguments_(std::move(arguments)),
       executable_(executablePath()),
-      gtk_(gtk_application_new(settings_.identifier.c_str(),
+      gtk_(gtk_application_new(context_.package.identifier.c_str(),
                                static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
                                                               G_APPLICATION_NON_UNIQUE))),
-      pageFiles_(*settings_.files, settings_.policy) {
+      pageFiles_(context_.assets, context_.security) {
   g_signal_connect(gtk_, "command-line", G_CALLBACK(&Application::commandLine), this);
 }
 
@@ -50,7 +50,7 @@ Application::~Application() {
   g_object_unref(gtk_);
 }
 
-void Application::addService(std::unique_ptr<HostService> service) {
+void Application::addService(std::unique_ptr<ShellService> service) {
   services_.push_back(std::move(service));
   services_.back()->initialise(*this);
 }
@@ -84,17 +84,18 @@ int Application::commandLine(GApplication*, GApplicationCommandLine* commandLine
 }
 
 void Application::loopReady() {
-  for (const WindowSettings& settings : settings_.windows) {
-    if (!settings.createdAtStart) continue;
-    auto window = std::make_unique<MainWindow>(gtk_, settings, pageFiles_);
+  for (const WindowDefinition& definition : context_.windows) {
+    if (!definition.createdAtStart) continue;
+    auto window =
+        std::make_unique<MainWindow>(gtk_, definition, context_.defaultWindowIcon, pageFiles_);
     MainWindow* created = window.get();
     window->onClosed([this] { quit(0); });
     window->webView().onPageCommitted([this, created] {
       if (pageCommitted_) pageCommitted_(*this, *created);
     });
     windows_.push_back(std::move(window));
-    created->webView().load(settings.page);
-    if (settings.visible) created->show();
+    created->webView().load(definition.page);
+    if (definition.visible) created->show();
   }
   if (setup_) {
     try {
@@ -127,7 +128,7 @@ void Application::run(std::unique_ptr<Application> application) {
   std::exit(code);
 }
 
-ApplicationBuilder& ApplicationBuilder::service(std::unique_ptr<HostService> service) {
+ApplicationBuilder& ApplicationBuilder::service(std::unique_ptr<ShellService> service) {
   services_.push_back(std::move(service));
   return *this;
 }
@@ -142,9 +143,9 @@ ApplicationBuilder& ApplicationBuilder::onPageCommitted(Application::PageStep st
   return *this;
 }
 
-std::unique_ptr<Application> ApplicationBuilder::build(ShellSettings settings,
+std::unique_ptr<Application> ApplicationBuilder::build(ApplicationContext context,
                                                        std::vector<std::string> arguments) {
-  std::unique_ptr<Application> app(new Application(std::move(settings), std::move(arguments)));
+  std::unique_ptr<Application> app(new Application(std::move(context), std::move(arguments)));
   app->setup_ = std::move(setup_);
   app->pageCommitted_ = std::move(pageCommitted_);
   for (auto& service : services_) app->addService(std::move(service));

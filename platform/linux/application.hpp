@@ -1,5 +1,6 @@
-// Application: the window shell. It runs the GTK application on the main
-// thread's GLib loop, owns the host services and the windows, and ends the
+// Application: the window shell. It runs the GTK application, named after the
+// application identifier, on the main thread's GLib loop, owns the
+// configuration record, the host services and the windows, and ends the
 // process when its loop ends. ApplicationBuilder names the services and the
 // set-up step before the configuration exists; build() initialises the
 // services in order; run() takes over the main thread:
@@ -11,9 +12,9 @@
 // Main thread only, except where a member says otherwise.
 #pragma once
 
-#include "platform/embedded_files.hpp"
+#include "config/application_context.hpp"
 #include "platform/glib_loop.hpp"
-#include "platform/linux/host_service.hpp"
+#include "platform/linux/shell_service.hpp"
 #include "platform/linux/main_window.hpp"
 #include "platform/page_files.hpp"
 
@@ -26,14 +27,6 @@
 #include <vector>
 
 namespace quillmark {
-
-// What the shell is built from.
-struct ShellSettings {
-  std::string identifier;  // the application identifier; names the single instance
-  std::vector<WindowSettings> windows;
-  std::string policy;  // the content security policy before the script hashes
-  const EmbeddedTable* files = nullptr;  // must outlive the application
-};
 
 class Application {
  public:
@@ -51,7 +44,7 @@ class Application {
 
   // Registers a service after the build (the set-up step's vault); it is
   // initialised at once.
-  void addService(std::unique_ptr<HostService> service);
+  void addService(std::unique_ptr<ShellService> service);
   template <class Service>
   Service* service() const {
     for (auto& s : services_) {
@@ -65,7 +58,7 @@ class Application {
 
   // The process's arguments, without the program's own name.
   const std::vector<std::string>& arguments() const { return arguments_; }
-  const ShellSettings& settings() const { return settings_; }
+  const ApplicationContext& context() const { return context_; }
   GtkApplication* gtkApplication() const { return gtk_; }
   Loop& loop() { return loop_; }
 
@@ -79,18 +72,18 @@ class Application {
 
  private:
   friend class ApplicationBuilder;
-  Application(ShellSettings settings, std::vector<std::string> arguments);
+  Application(ApplicationContext context, std::vector<std::string> arguments);
 
   void loopReady();
   static int commandLine(GApplication*, GApplicationCommandLine* commandLine, gpointer self);
 
-  ShellSettings settings_;
+  ApplicationContext context_;
   std::vector<std::string> arguments_;
   std::string executable_;
   GlibLoop loop_;
   GtkApplication* gtk_;
   PageFiles pageFiles_;
-  std::vector<std::unique_ptr<HostService>> services_;
+  std::vector<std::unique_ptr<ShellService>> services_;
   std::vector<std::unique_ptr<MainWindow>> windows_;
   Step setup_;
   PageStep pageCommitted_;
@@ -101,16 +94,16 @@ class Application {
 
 class ApplicationBuilder {
  public:
-  ApplicationBuilder& service(std::unique_ptr<HostService> service);
+  ApplicationBuilder& service(std::unique_ptr<ShellService> service);
   ApplicationBuilder& setup(Application::Step step);
   ApplicationBuilder& onPageCommitted(Application::PageStep step);
 
   // Creates the application and initialises the services in order. Throws
   // what a service's initialisation throws.
-  std::unique_ptr<Application> build(ShellSettings settings, std::vector<std::string> arguments);
+  std::unique_ptr<Application> build(ApplicationContext context, std::vector<std::string> arguments);
 
  private:
-  std::vector<std::unique_ptr<HostService>> services_;
+  std::vector<std::unique_ptr<ShellService>> services_;
   Application::Step setup_;
   Application::PageStep pageCommitted_;
 };

@@ -1,19 +1,17 @@
 #include "platform/linux/command_line_service.hpp"
 
-#include <stdexcept>
-
 namespace quillmark {
 
 void CommandLineService::initialise(Application& application) {
   try {
-    matches_ = parser_(application.arguments());
-  } catch (const std::exception& e) {
+    matches_ = matchCommandLine(application.context().services.commandLine, application.arguments());
+  } catch (const CommandLineError& e) {
     refusal_ = e.what();
   }
 }
 
-CommandLineService::Matches CommandLineService::matches() const {
-  if (!matches_) throw std::runtime_error(refusal_);
+CommandLineMatches CommandLineService::matches() const {
+  if (!matches_) throw CommandLineError(refusal_);
   return *matches_;
 }
 

@@ -15,7 +15,7 @@
 
 namespace quillmark {
 
-class FolderDialog final : public HostService {
+class FolderDialog final : public ShellService {
  public:
   using Grant = std::function<void(const std::string& folder)>;
   using Done = std::function<void(std::optional<std::string> folder, std::exception_ptr failure)>;

@@ -6,7 +6,7 @@ namespace quillmark {
 
 namespace {
 
-GdkPixbuf* pixbufOf(const RgbaIcon& icon) {
+GdkPixbuf* pixbufOf(const RgbaImage& icon) {
   GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
   GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width,
                                                 icon.height, icon.width * 4);
@@ -14,10 +14,10 @@ GdkPixbuf* pixbufOf(const RgbaIcon& icon) {
   return pixbuf;
 }
 
-void paintBackground(GtkWindow* window, const std::uint8_t rgba[4]) {
+void paintBackground(GtkWindow* window, const Colour& colour) {
   char css[96];
-  std::snprintf(css, sizeof css, "window { background-color: rgba(%d, %d, %d, %.3f); }", rgba[0],
-                rgba[1], rgba[2], rgba[3] / 255.0);
+  std::snprintf(css, sizeof css, "window { background-color: rgba(%d, %d, %d, %.3f); }",
+                colour.red, colour.green, colour.blue, colour.alpha / 255.0);
   GtkCssProvider* provider = gtk_css_provider_new();
   gtk_css_provider_load_from_data(provider, css, -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window)),
@@ -28,36 +28,53 @@ void paintBackground(GtkWindow* window, const std::uint8_t rgba[4]) {
 
 }  // namespace
 
-MainWindow::MainWindow(GtkApplication* application, const WindowSettings& settings,
-                       const PageFiles& files)
-    : label_(settings.label), maximizable_(settings.maximizable) {
-  if (settings.darkTheme) {
-    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+MainWindow::MainWindow(GtkApplication* application, const WindowDefinition& definition,
+                       const std::optional<RgbaImage>& icon, const PageFiles& files)
+    : label_(definition.label),
+      maximizable_(definition.maximizable),
+      minimizable_(definition.minimizable),
+      closable_(definition.closable) {
+  if (definition.theme) {
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
+                 *definition.theme == WindowTheme::Dark, nullptr);
   }
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   g_object_ref_sink(window_);
   gtk_window_set_application(window_, application);
-  gtk_window_set_title(window_, settings.title.c_str());
-  gtk_window_set_role(window_, settings.label.c_str());
-  gtk_window_set_default_size(window_, settings.width, settings.height);
+  gtk_window_set_title(window_, definition.title.c_str());
+  gtk_window_set_role(window_, definition.label.c_str());
+  gtk_window_set_default_size(window_, definition.width, definition.height);
   GdkGeometry limits{};
-  limits.min_width = settings.minWidth;
-  limits.min_height = settings.minHeight;
-  gtk_window_set_geometry_hints(window_, nullptr, &limits, GDK_HINT_MIN_SIZE);
-  gtk_window_set_resizable(window_, settings.resizable);
-  gtk_window_set_decorated(window_, settings.decorations);
-  gtk_window_set_skip_taskbar_hint(window_, settings.skipTaskbar);
-  gtk_window_set_accept_focus(window_, TRUE);
-  gtk_window_set_focus_on_map(window_, TRUE);
-  if (settings.centred) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
-  if (settings.icon) {
-    GdkPixbuf* icon = pixbufOf(*settings.icon);
-    gtk_window_set_icon(window_, icon);
-    g_object_unref(icon);
+  int hints = 0;
+  if (definition.minWidth || definition.minHeight) {
+    limits.min_width = definition.minWidth.value_or(0);
+    limits.min_height = definition.minHeight.value_or(0);
+    hints |= GDK_HINT_MIN_SIZE;
   }
-  paintBackground(window_, settings.background);
+  if (definition.maxWidth || definition.maxHeight) {
+    limits.max_width = definition.maxWidth.value_or(G_MAXINT);
+    limits.max_height = definition.maxHeight.value_or(G_MAXINT);
+    hints |= GDK_HINT_MAX_SIZE;
+  }
+  gtk_window_set_geometry_hints(window_, nullptr, &limits, static_cast<GdkWindowHints>(hints));
+  gtk_window_set_resizable(window_, definition.resizable);
+  gtk_window_set_decorated(window_, definition.decorations);
+  gtk_window_set_skip_taskbar_hint(window_, definition.skipTaskbar);
+  gtk_window_set_accept_focus(window_, TRUE);
+  gtk_window_set_focus_on_map(window_, definition.focus);
+  if (definition.position) {
+    gtk_window_move(window_, definition.position->first, definition.position->second);
+  } else if (definition.centred) {
+    gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  }
+  if (icon) {
+    GdkPixbuf* pixbuf = pixbufOf(*icon);
+    gtk_window_set_icon(window_, pixbuf);
+    g_object_unref(pixbuf);
+  }
+  if (definition.background) paintBackground(window_, *definition.background);
 
-  webView_ = std::make_unique<WebView>(files);
+  webView_ = std::make_unique<WebView>(files, definition.background);
   gtk_container_add(GTK_CONTAINER(window_), webView_->widget());
   gtk_widget_show(webView_->widget());
   webView_->onDragRequested([this] { startDragging(); });
@@ -139,10 +156,14 @@ void MainWindow::mapped(GtkWidget*, gpointer self) {
 
 void MainWindow::realized(GtkWidget* widget, gpointer self) {
   auto* window = static_cast<MainWindow*>(self);
-  if (!window->maximizable_) {
-    // With GDK_FUNC_ALL set, the other flags name what is taken away.
+  // With GDK_FUNC_ALL set, the other flags name what the window manager
+  // must not offer.
+  int withheld = (window->maximizable_ ? 0 : GDK_FUNC_MAXIMIZE) |
+                 (window->minimizable_ ? 0 : GDK_FUNC_MINIMIZE) |
+                 (window->closable_ ? 0 : GDK_FUNC_CLOSE);
+  if (withheld != 0) {
     gdk_window_set_functions(gtk_widget_get_window(widget),
-                             static_cast<GdkWMFunction>(GDK_FUNC_ALL | GDK_FUNC_MAXIMIZE));
+                             static_cast<GdkWMFunction>(GDK_FUNC_ALL | withheld));
   }
 }
 

@@ -2,11 +2,14 @@
 // view, created hidden and shown only when asked. A close request (the page's
 // close button or the system's) goes to the close listener, which may cancel
 // it; a request nobody cancels hides the window and reports it closed, and the
-// window object stays valid until it is destroyed. GTK main thread only.
+// window object stays valid until it is destroyed. It has every setting of its
+// definition that GTK 3 can express; the frameless window's shadow and a
+// transparent window are beyond it. GTK main thread only.
 #pragma once
 
+#include "config/window_definition.hpp"
+#include "config/window_icon.hpp"
 #include "platform/linux/web_view.hpp"
-#include "platform/rgba_icon.hpp"
 #include "ui/shell/window_port.hpp"
 
 #include <gtk/gtk.h>
@@ -19,32 +22,12 @@
 
 namespace quillmark {
 
-// What the shell can express of the window's definition under GTK 3.
-struct WindowSettings {
-  std::string label;
-  bool createdAtStart = true;
-  std::string page;  // the embedded page's path
-  std::string title;
-  int width = 0;
-  int height = 0;
-  int minWidth = 0;
-  int minHeight = 0;
-  bool centred = false;
-  bool resizable = true;
-  bool maximizable = true;
-  bool visible = true;  // shown at creation
-  bool decorations = true;
-  bool darkTheme = false;
-  bool skipTaskbar = false;
-  std::uint8_t background[4] = {0, 0, 0, 255};  // red, green, blue, alpha
-  std::optional<RgbaIcon> icon;
-};
-
 class MainWindow {
  public:
   using CloseListener = std::function<void(CloseRequest&)>;
 
-  MainWindow(GtkApplication* application, const WindowSettings& settings, const PageFiles& files);
+  MainWindow(GtkApplication* application, const WindowDefinition& definition,
+             const std::optional<RgbaImage>& icon, const PageFiles& files);
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
   ~MainWindow();
@@ -80,6 +63,8 @@ class MainWindow {
 
   std::string label_;
   bool maximizable_;
+  bool minimizable_;
+  bool closable_;
   GtkWindow* window_;
   std::unique_ptr<WebView> webView_;
   bool minimized_ = false;

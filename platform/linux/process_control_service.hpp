@@ -7,7 +7,7 @@
 
 namespace quillmark {
 
-class ProcessControlService final : public HostService {
+class ProcessControlService final : public ShellService {
  public:
   void initialise(Application& application) override { application_ = &application; }
 

@@ -15,7 +15,7 @@
 
 namespace quillmark {
 
-class SingleInstance final : public HostService {
+class SingleInstance final : public ShellService {
  public:
   using Callback = std::function<void(Application&, const std::vector<std::string>& arguments,
                                       const std::string& directory)>;

@@ -7,7 +7,7 @@
 // GTK main thread only; listeners are called on that thread.
 #pragma once
 
-#include "platform/rgba_icon.hpp"
+#include "config/window_icon.hpp"
 
 #include <gio/gio.h>
 
@@ -29,7 +29,7 @@ struct TraySettings {
   std::string id;
   std::string title;
   std::string tooltip;
-  std::optional<RgbaIcon> icon;  // none: an item without an image
+  std::optional<RgbaImage> icon;  // none: an item without an image
   std::vector<TrayMenuEntry> menu;
 };
 

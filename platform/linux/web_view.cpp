@@ -8,7 +8,6 @@ namespace quillmark {
 
 namespace {
 
-constexpr const char* kScheme = "quillmark";
 constexpr const char* kHost = "app";
 constexpr const char* kBridge = "quillmark";
 constexpr const char* kDragBridge = "quillmarkDrag";
@@ -62,15 +61,16 @@ void finish(WebKitURISchemeRequest* request, int status, const char* reason, std
 
 }  // namespace
 
-WebView::WebView(const PageFiles& files) : files_(files) {
+WebView::WebView(const PageFiles& files, std::optional<Colour> background) : files_(files) {
   // Ephemeral: the page keeps nothing of its own on disk; the user's data
   // lives in the host's settings and vault.
   context_ = webkit_web_context_new_ephemeral();
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  webkit_web_context_register_uri_scheme(context_, kScheme, &WebView::serve, this, nullptr);
+  const std::string scheme(kPageScheme);
+  webkit_web_context_register_uri_scheme(context_, scheme.c_str(), &WebView::serve, this, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
-  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 
   content_ = webkit_user_content_manager_new();
   g_signal_connect(content_, "script-message-received::quillmark",
@@ -98,8 +98,11 @@ WebView::WebView(const PageFiles& files) : files_(files) {
                                        nullptr));
   g_object_unref(settings);
   g_object_ref_sink(view_);
-  GdkRGBA background{6 / 255.0, 7 / 255.0, 12 / 255.0, 1.0};
-  webkit_web_view_set_background_color(view_, &background);
+  if (background) {
+    GdkRGBA rgba{background->red / 255.0, background->green / 255.0, background->blue / 255.0,
+                 background->alpha / 255.0};
+    webkit_web_view_set_background_color(view_, &rgba);
+  }
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebView::decidePolicy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&WebView::loadChanged), this);
   // No browser context menu (back, reload, inspect): the page is the program.
@@ -119,7 +122,7 @@ WebView::~WebView() {
 }
 
 void WebView::load(std::string_view path) {
-  std::string uri = std::string(kOrigin) + std::string(path);
+  std::string uri = std::string(kOrigin) + (path.starts_with('/') ? "" : "/") + std::string(path);
   webkit_web_view_load_uri(view_, uri.c_str());
 }
 
@@ -137,7 +140,7 @@ void WebView::render(std::string_view payload) {
 
 bool WebView::isOwnAddress(std::string_view uri) {
   auto parts = partsOf(uri);
-  return parts != nullptr && parts->scheme == kScheme && parts->host == kHost;
+  return parts != nullptr && parts->scheme == kPageScheme && parts->host == kHost;
 }
 
 void WebView::serve(WebKitURISchemeRequest* request, gpointer self) {

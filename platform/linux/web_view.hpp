@@ -13,12 +13,14 @@
 // GTK main thread only. The page files must outlive the view.
 #pragma once
 
+#include "config/window_definition.hpp"
 #include "platform/page_files.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,7 +33,8 @@ class WebView {
 
   static constexpr std::string_view kOrigin = "quillmark://app";
 
-  explicit WebView(const PageFiles& files);
+  // `background` is painted until the page paints.
+  WebView(const PageFiles& files, std::optional<Colour> background);
   WebView(const WebView&) = delete;
   WebView& operator=(const WebView&) = delete;
   ~WebView();
@@ -39,7 +42,7 @@ class WebView {
   GtkWidget* widget() const { return GTK_WIDGET(view_); }
   WebKitWebView* view() const { return view_; }
 
-  // Loads the embedded page at `path` ("/index.html").
+  // Loads the embedded page at `path` ("index.html" or "/index.html").
   void load(std::string_view path);
   // Text the page posted over the bridge; messages from anything but our own
   // page are dropped.

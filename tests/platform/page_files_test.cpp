@@ -18,6 +18,7 @@ class PageFilesTest : public ::testing::Test {
     table.addFile("/other.html", "<p>other</p>");
     table.addFile("/main.js", "export {};");
     table.addFile("/fonts/display.woff2", binary);
+    table.addFile("/big.css", big);
     table.addFile("/empty.txt", "");
     table.addScriptFileHash("'sha256-FILE='");
     table.addInlineScriptHashes("/index.html", {"'sha256-INLINE='"});
@@ -25,8 +26,11 @@ class PageFilesTest : public ::testing::Test {
 
   std::string page = "<!doctype html><script>go()</script>";
   std::string binary = std::string("\0\x01\xff\x80woff", 8);
+  std::string big = std::string(200000, 'a') + "b";
   AssetTable table;
-  const std::string policy = "default-src 'self'; style-src 'self' 'unsafe-inline'";
+  SecurityPolicy policy{{{{"default-src", {"'self'"}}, {"style-src", {"'self'", "'unsafe-inline'"}}}},
+                        {"style-src"},
+                        {"main"}};
 };
 
 TEST_F(PageFilesTest, ServesEachFileDecompressedWithItsContentType) {
@@ -36,11 +40,10 @@ TEST_F(PageFilesTest, ServesEachFileDecompressedWithItsContentType) {
     std::string bytes;
     const char* type;
   };
-  for (const Case& c : {Case{"/index.html", page, "text/html"},
-                        Case{"/", page, "text/html"},
+  for (const Case& c : {Case{"/index.html", page, "text/html"}, Case{"/", page, "text/html"},
                         Case{"/main.js", "export {};", "text/javascript"},
                         Case{"/fonts/display.woff2", binary, "font/woff2"},
-                        Case{"/empty.txt", "", "text/plain"}}) {
+                        Case{"/big.css", big, "text/css"}, Case{"/empty.txt", "", "text/plain"}}) {
     auto file = files.find(c.path);
     ASSERT_TRUE(file.has_value()) << c.path;
     EXPECT_EQ(file->bytes, c.bytes) << c.path;
@@ -67,17 +70,15 @@ TEST_F(PageFilesTest, UnknownPathsAreNotFound) {
 }
 
 TEST_F(PageFilesTest, ADamagedFileIsAnErrorNotWrongBytes) {
-  static const EmbeddedFile damaged[] = {{"/index.html", "not brotli at all", 40}};
-  EmbeddedTable assets{damaged, {}, {}};
-  PageFiles files(assets, policy);
-  EXPECT_THROW(files.find("/index.html"), std::runtime_error);
-
-  // Good data with the wrong size recorded is damaged too.
-  const EmbeddedFile& good = table.assets().files[0];
-  const EmbeddedFile wrongSize[] = {{good.path, good.compressed, good.size + 1}};
-  EmbeddedTable wrongAssets{wrongSize, {}, {}};
-  PageFiles files2(wrongAssets, policy);
-  EXPECT_THROW(files2.find("/index.html"), std::runtime_error);
+  std::string_view stored = table.assets().files.at("/big.css");
+  AssetTable damaged;
+  damaged.addStoredFile("/garbage.css", "not brotli at all");
+  damaged.addStoredFile("/cut.css", std::string(stored.substr(0, stored.size() / 2)));
+  damaged.addStoredFile("/trailing.css", std::string(stored) + "extra");
+  PageFiles files(damaged.assets(), policy);
+  for (const char* path : {"/garbage.css", "/cut.css", "/trailing.css"}) {
+    EXPECT_THROW(files.find(path), std::runtime_error) << path;
+  }
 }
 
 }  // namespace

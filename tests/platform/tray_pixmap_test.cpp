@@ -6,14 +6,14 @@ namespace quillmark {
 namespace {
 
 TEST(ArgbPixmap, PutsAlphaFirstForEachPixel) {
-  RgbaIcon icon{2, 1, {0x11, 0x22, 0x33, 0xff, 0xaa, 0xbb, 0xcc, 0x00}};
+  RgbaImage icon{2, 1, {0x11, 0x22, 0x33, 0xff, 0xaa, 0xbb, 0xcc, 0x00}};
   EXPECT_EQ(argbPixmap(icon),
             (std::vector<std::uint8_t>{0xff, 0x11, 0x22, 0x33, 0x00, 0xaa, 0xbb, 0xcc}));
 }
 
 TEST(ArgbPixmap, RefusesPixelsThatDoNotMatchTheSize) {
-  for (const RgbaIcon& icon : {RgbaIcon{2, 2, std::vector<std::uint8_t>(12)},
-                               RgbaIcon{0, 0, {}}, RgbaIcon{-1, -4, std::vector<std::uint8_t>(16)}}) {
+  for (const RgbaImage& icon : {RgbaImage{2, 2, std::vector<std::uint8_t>(12)},
+                               RgbaImage{0, 0, {}}, RgbaImage{-1, -4, std::vector<std::uint8_t>(16)}}) {
     EXPECT_THROW(argbPixmap(icon), std::invalid_argument);
   }
 }

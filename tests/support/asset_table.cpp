@@ -18,24 +18,12 @@ void AssetTable::addFile(std::string path, const std::string& bytes) {
     throw std::runtime_error("brotli compression failed");
   }
   compressed.resize(size);
-  const std::string& storedPath = texts_.emplace_back(std::move(path));
-  const std::string& storedBytes = texts_.emplace_back(std::move(compressed));
-  files_.push_back({storedPath, storedBytes, bytes.size()});
+  addStoredFile(std::move(path), std::move(compressed));
 }
 
-void AssetTable::addScriptFileHash(std::string hash) {
-  scriptFileHashes_.push_back(texts_.emplace_back(std::move(hash)));
-}
-
-void AssetTable::addInlineScriptHashes(std::string page, std::vector<std::string> hashes) {
-  auto& views = pageHashes_.emplace_back();
-  for (auto& hash : hashes) views.push_back(texts_.emplace_back(std::move(hash)));
-  pages_.push_back({texts_.emplace_back(std::move(page)), views});
-}
-
-const EmbeddedTable& AssetTable::assets() {
-  assets_ = EmbeddedTable{files_, scriptFileHashes_, pages_};
-  return assets_;
+void AssetTable::addStoredFile(std::string path, std::string bytes) {
+  const std::string& stored = stored_.emplace_back(std::move(bytes));
+  assets_.files[std::move(path)] = stored;
 }
 
 std::string hashSourceOf(const std::string& script) {

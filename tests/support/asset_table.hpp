@@ -1,9 +1,9 @@
-// A small embedded files table built at run time, for tests of what the window
-// is served: files are Brotli-compressed as the build does it, and the script
-// hashes are whatever the test declares (right or wrong).
+// Embedded files built at run time, for tests of what the window is served:
+// files are Brotli-compressed as the build does it, and the script hashes are
+// whatever the test declares (right or wrong).
 #pragma once
 
-#include "platform/embedded_files.hpp"
+#include "config/application_context.hpp"
 
 #include <deque>
 #include <string>
@@ -14,19 +14,19 @@ namespace quillmark::testing {
 class AssetTable {
  public:
   void addFile(std::string path, const std::string& bytes);
-  void addScriptFileHash(std::string hash);
-  void addInlineScriptHashes(std::string page, std::vector<std::string> hashes);
+  // Stores `bytes` as they are, compressed or not.
+  void addStoredFile(std::string path, std::string bytes);
+  void addScriptFileHash(std::string hash) { assets_.scriptHashes.push_back(std::move(hash)); }
+  void addInlineScriptHashes(std::string page, std::vector<std::string> hashes) {
+    assets_.inlineScriptHashes[std::move(page)] = std::move(hashes);
+  }
 
-  // Valid until the table changes or goes.
-  const EmbeddedTable& assets();
+  // Valid as long as the table.
+  const EmbeddedAssets& assets() const { return assets_; }
 
  private:
-  std::deque<std::string> texts_;  // stable storage behind the views
-  std::vector<EmbeddedFile> files_;
-  std::vector<std::string_view> scriptFileHashes_;
-  std::deque<std::vector<std::string_view>> pageHashes_;
-  std::vector<PageScriptHashes> pages_;
-  EmbeddedTable assets_;
+  std::deque<std::string> stored_;  // stable storage behind the views
+  EmbeddedAssets assets_;
 };
 
 // "'sha256-…'" of the bytes.

@@ -2,19 +2,21 @@
 // command-line service answers it. Loop thread only.
 #pragma once
 
-#include <functional>
-#include <map>
-#include <string>
+#include "config/command_line.hpp"
+#include "ui/core/task.hpp"
 
 namespace quillmark {
 
 class CommandLinePort {
  public:
+  CommandLinePort() = default;
+  CommandLinePort(const CommandLinePort&) = delete;
+  CommandLinePort& operator=(const CommandLinePort&) = delete;
   virtual ~CommandLinePort() = default;
 
-  // Each declared flag by name, true when given. Throws when the arguments do
+  // Each declared flag by name, true when given. Fails when the arguments do
   // not match the declaration.
-  virtual std::map<std::string, bool, std::less<>> matches() = 0;
+  virtual Task<CommandLineMatches> matches() = 0;
 };
 
 }  // namespace quillmark

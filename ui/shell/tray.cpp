@@ -9,51 +9,49 @@ namespace quillmark {
 Tray::Tray(TrayPort& host, WindowPort& window, ProcessControl& process)
     : host_(host), window_(window), process_(process) {}
 
-TrayIcon& Tray::createTray(TrayOwner& owner) {
+Task<std::shared_ptr<TrayIcon>> Tray::createTray(TrayOwner& owner) {
   TrayIconOptions options{
       "recorder",
       "Quillmark",
       {{"open", "Open Quillmark"}, {"check", "Check now"}, {"quit", "Quit"}},
       false,
   };
-  auto icon = host_.createIcon(
-      options, [this](const TrayMouseEvent& event) { onMouse(event); },
+  std::shared_ptr<TrayIcon> icon = co_await host_.createIcon(
+      std::move(options), [this](const TrayMouseEvent& event) { onMouse(event); },
       [this](const std::string& itemId) { onMenu(itemId); });
   owner_ = &owner;
-  current_ = std::move(icon);
-  return *current_;
+  current_ = icon;
+  co_return icon;
 }
 
-void Tray::removeTray() {
-  std::unique_ptr<TrayIcon> icon = std::move(current_);
-  icon.reset();
+Task<void> Tray::removeTray() {
+  std::shared_ptr<TrayIcon> icon = std::exchange(current_, nullptr);
+  if (!icon) co_return;
+  try {
+    co_await icon->remove();
+  } catch (...) {
+    // The icon is no longer ours either way.
+  }
 }
 
-void Tray::setTrayTooltip(const std::string& text) {
-  if (current_) current_->setTooltip(text);
+Task<void> Tray::setTrayTooltip(std::string text) {
+  if (current_) co_await current_->setTooltip(std::move(text));
 }
 
 void Tray::onMouse(const TrayMouseEvent& event) {
   bool leftRelease = event.kind == TrayMouseEvent::Kind::Click &&
                      event.button == MouseButton::Left && event.released;
-  if (leftRelease || event.kind == TrayMouseEvent::Kind::DoubleClick) showWindow();
+  // Nobody waits for the window to show.
+  if (leftRelease || event.kind == TrayMouseEvent::Kind::DoubleClick) revealWindow(window_).detach();
 }
 
 void Tray::onMenu(const std::string& itemId) {
   if (itemId == "open") {
-    showWindow();
+    revealWindow(window_).detach();
   } else if (itemId == "check") {
     if (owner_ != nullptr) owner_->checkNow();
   } else if (itemId == "quit") {
-    process_.exit(0);
-  }
-}
-
-void Tray::showWindow() {
-  // Nobody waits for this show: a failure is dropped.
-  try {
-    revealWindow(window_);
-  } catch (...) {
+    process_.exit(0).detach();
   }
 }
 

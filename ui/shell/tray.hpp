@@ -2,7 +2,8 @@
 // now" and "Quit" in its menu, a left click (on release) or a double click
 // shows the window, the menu opens on the other button. It remembers the owner
 // it was last created with, so an icon removed around an update install can be
-// created again. The ports and the owner must outlive it. Loop thread only.
+// created again. The ports and the owner must outlive it and its operations.
+// Loop thread only.
 #pragma once
 
 #include "ui/shell/process_control.hpp"
@@ -14,7 +15,8 @@
 
 namespace quillmark {
 
-// Whoever the tray's "Check now" works for.
+// Whoever the tray's "Check now" works for; checkNow() starts the check and
+// returns.
 class TrayOwner {
  public:
   virtual ~TrayOwner() = default;
@@ -27,14 +29,14 @@ class Tray {
   Tray(const Tray&) = delete;
   Tray& operator=(const Tray&) = delete;
 
-  // Builds the icon with its menu and tooltip "Quillmark", makes it the
-  // current icon (replacing one there was) and remembers `owner`. Throws when
-  // the host cannot create it.
-  TrayIcon& createTray(TrayOwner& owner);
-  // Removes the current icon, if any; it is no longer current from the start.
-  void removeTray();
+  // Builds the icon with its menu and the tooltip "Quillmark", makes it the
+  // current icon and remembers `owner`. Fails when the host cannot create it.
+  Task<std::shared_ptr<TrayIcon>> createTray(TrayOwner& owner);
+  // Takes the current icon (it is no longer current from that moment on) and
+  // asks the host to remove it, ignoring a failure. Nothing without an icon.
+  Task<void> removeTray();
   // Sets the current icon's tooltip; nothing without an icon.
-  void setTrayTooltip(const std::string& text);
+  Task<void> setTrayTooltip(std::string text);
 
   bool hasIcon() const { return current_ != nullptr; }
   // The owner of the last createTray, or null.
@@ -43,12 +45,11 @@ class Tray {
  private:
   void onMouse(const TrayMouseEvent& event);
   void onMenu(const std::string& itemId);
-  void showWindow();
 
   TrayPort& host_;
   WindowPort& window_;
   ProcessControl& process_;
-  std::unique_ptr<TrayIcon> current_;
+  std::shared_ptr<TrayIcon> current_;
   TrayOwner* owner_ = nullptr;
 };
 

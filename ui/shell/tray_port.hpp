@@ -1,8 +1,10 @@
 // TrayPort: the host's notification-area icons. An icon carries the host's
 // default window icon (or no image when the host has none), a tooltip and a
-// menu; the host reports what the user does with it on the loop thread. An
-// icon stays until its TrayIcon object goes. Loop thread only.
+// menu; the host reports what the user does with it on the loop thread. Loop
+// thread only.
 #pragma once
+
+#include "ui/core/task.hpp"
 
 #include <functional>
 #include <memory>
@@ -25,8 +27,8 @@ struct TrayIconOptions {
 
 enum class MouseButton { Left, Right, Middle };
 
-// A mouse event on the icon. Clicks come with the button's state; the other
-// kinds carry no button.
+// A mouse event on the icon. Clicks and double clicks come with their button,
+// clicks also with the button's state.
 struct TrayMouseEvent {
   enum class Kind { Click, DoubleClick, Enter, Move, Leave };
   Kind kind = Kind::Click;
@@ -36,8 +38,14 @@ struct TrayMouseEvent {
 
 class TrayIcon {
  public:
+  TrayIcon() = default;
+  TrayIcon(const TrayIcon&) = delete;
+  TrayIcon& operator=(const TrayIcon&) = delete;
   virtual ~TrayIcon() = default;
-  virtual void setTooltip(const std::string& text) = 0;
+
+  virtual Task<void> setTooltip(std::string text) = 0;
+  // Takes the icon off the notification area; it stays removed.
+  virtual Task<void> remove() = 0;
 };
 
 class TrayPort {
@@ -45,11 +53,14 @@ class TrayPort {
   using MouseListener = std::function<void(const TrayMouseEvent&)>;
   using MenuListener = std::function<void(const std::string& itemId)>;
 
+  TrayPort() = default;
+  TrayPort(const TrayPort&) = delete;
+  TrayPort& operator=(const TrayPort&) = delete;
   virtual ~TrayPort() = default;
 
-  // Throws when the host cannot create the icon or its menu.
-  virtual std::unique_ptr<TrayIcon> createIcon(const TrayIconOptions& options,
-                                               MouseListener onMouse, MenuListener onMenu) = 0;
+  // Fails when the host cannot create the icon or its menu.
+  virtual Task<std::shared_ptr<TrayIcon>> createIcon(TrayIconOptions options, MouseListener onMouse,
+                                                     MenuListener onMenu) = 0;
 };
 
 }  // namespace quillmark

@@ -2,26 +2,26 @@
 
 namespace quillmark {
 
-void revealWindow(WindowPort& window) {
-  window.show();
-  window.unminimize();
-  window.setFocus();
+Task<void> revealWindow(WindowPort& window) {
+  co_await window.show();
+  co_await window.unminimize();
+  co_await window.setFocus();
 }
 
-void closeToTray(WindowPort& window) {
-  window.onCloseRequested([&window](CloseRequest& request) {
+Task<void> closeToTray(WindowPort& window) {
+  co_await window.onCloseRequested([&window](CloseRequest& request) {
     request.cancel();
-    window.hide();
+    window.hide().detach();
   });
 }
 
-bool startedMinimized(CommandLinePort& commandLine) {
+Task<bool> startedMinimized(CommandLinePort& commandLine) {
   try {
-    auto matches = commandLine.matches();
+    CommandLineMatches matches = co_await commandLine.matches();
     auto flag = matches.find("minimized");
-    return flag != matches.end() && flag->second;
+    co_return flag != matches.end() && flag->second;
   } catch (...) {
-    return false;
+    co_return false;
   }
 }
 

@@ -7,16 +7,17 @@
 
 namespace quillmark {
 
-// Shows the window, then unminimizes it, then gives it the keyboard focus.
-// The first failure stops the sequence and is thrown.
-void revealWindow(WindowPort& window);
+// Shows the window, then unminimizes it, then gives it the keyboard focus,
+// waiting for each. The first failure stops the sequence and fails the task.
+Task<void> revealWindow(WindowPort& window);
 
 // From now on a close request of the window is cancelled and the window is
-// hidden instead, so the program keeps running in the tray.
-void closeToTray(WindowPort& window);
+// hidden instead, so the program keeps running in the tray. Completes once
+// that is in place. The window must outlive the listener.
+Task<void> closeToTray(WindowPort& window);
 
 // True only when the command line's `minimized` flag is true; false when it is
 // absent or the command line cannot be had.
-bool startedMinimized(CommandLinePort& commandLine);
+Task<bool> startedMinimized(CommandLinePort& commandLine);
 
 }  // namespace quillmark

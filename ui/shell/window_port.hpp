@@ -1,7 +1,9 @@
 // WindowPort: the window the interface runs in, as the window and tray
-// functions reach it. Each operation acts at once and throws on failure. Loop
-// thread only; close listeners are called on it.
+// functions reach it. Operations complete later and fail with the host's
+// failure. Loop thread only; close listeners are called on it.
 #pragma once
+
+#include "ui/core/task.hpp"
 
 #include <functional>
 
@@ -21,19 +23,23 @@ class WindowPort {
  public:
   using CloseListener = std::function<void(CloseRequest&)>;
 
+  WindowPort() = default;
+  WindowPort(const WindowPort&) = delete;
+  WindowPort& operator=(const WindowPort&) = delete;
   virtual ~WindowPort() = default;
 
-  virtual void show() = 0;
-  virtual void hide() = 0;
-  virtual void minimize() = 0;
-  virtual void unminimize() = 0;
+  virtual Task<void> show() = 0;
+  virtual Task<void> hide() = 0;
+  virtual Task<void> minimize() = 0;
+  virtual Task<void> unminimize() = 0;
   // Gives the window the keyboard focus.
-  virtual void setFocus() = 0;
+  virtual Task<void> setFocus() = 0;
   // Raises a close request, as the system's close does.
-  virtual void close() = 0;
-  // The listener hears every close request of the window, from the page's
-  // close button and from the system, and may cancel it.
-  virtual void onCloseRequested(CloseListener listener) = 0;
+  virtual Task<void> close() = 0;
+  // From now on the listener hears every close request of the window, from
+  // the page's close button and from the system, and may cancel it. Completes
+  // once the listener is in place.
+  virtual Task<void> onCloseRequested(CloseListener listener) = 0;
 };
 
 }  // namespace quillmark

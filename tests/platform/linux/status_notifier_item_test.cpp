@@ -16,7 +16,7 @@ using testing::iterateUntil;
 using testing::StandInWatcher;
 using testing::TrayClient;
 
-TraySettings settingsWith(std::optional<RgbaIcon> icon) {
+TraySettings settingsWith(std::optional<RgbaImage> icon) {
   return TraySettings{"recorder", "Quillmark", "Quillmark", std::move(icon),
                       {{"open", "Open Quillmark"}, {"check", "Check now"}, {"quit", "Quit"}}};
 }
@@ -25,7 +25,7 @@ class StatusNotifierItemTest : public ::testing::Test {
  protected:
   void SetUp() override { bus = testing::gtkDesktop().busAddress(); }
 
-  std::unique_ptr<StatusNotifierItem> makeItem(std::optional<RgbaIcon> icon = std::nullopt) {
+  std::unique_ptr<StatusNotifierItem> makeItem(std::optional<RgbaImage> icon = std::nullopt) {
     return std::make_unique<StatusNotifierItem>(
         settingsWith(std::move(icon)), [this](TrayAction action) { actions.push_back(action); },
         [this](const std::string& id) { picked.push_back(id); });
@@ -38,7 +38,7 @@ class StatusNotifierItemTest : public ::testing::Test {
 
 TEST_F(StatusNotifierItemTest, RegistersWithTheWatcherAndOffersItsIconTooltipAndMenu) {
   StandInWatcher watcher(bus);
-  auto item = makeItem(RgbaIcon{2, 1, {1, 2, 3, 255, 4, 5, 6, 128}});
+  auto item = makeItem(RgbaImage{2, 1, {1, 2, 3, 255, 4, 5, 6, 128}});
   ASSERT_EQ(watcher.waitForItem(), item->busName());
 
   TrayClient tray(bus, item->busName());
@@ -103,7 +103,7 @@ TEST_F(StatusNotifierItemTest, RemovingTheItemTakesItOffTheBusAndANewOneTakesIts
 }
 
 TEST_F(StatusNotifierItemTest, ABrokenIconIsRefusedAtCreation) {
-  EXPECT_THROW(makeItem(RgbaIcon{4, 4, std::vector<std::uint8_t>(3)}), std::invalid_argument);
+  EXPECT_THROW(makeItem(RgbaImage{4, 4, std::vector<std::uint8_t>(3)}), std::invalid_argument);
 }
 
 }  // namespace

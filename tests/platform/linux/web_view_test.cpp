@@ -17,7 +17,9 @@ using testing::evaluate;
 using testing::hashSourceOf;
 using testing::iterateUntil;
 
-const std::string kPolicy = "default-src 'self'; style-src 'self' 'unsafe-inline'";
+const SecurityPolicy kPolicy{
+    {{{"default-src", {"'self'"}}, {"style-src", {"'self'", "'unsafe-inline'"}}}}, {"style-src"}, {"main"}};
+const std::string kPolicyText = kPolicy.csp.text();
 const std::string kInline = "window.webkit.messageHandlers.quillmark.postMessage('inline ran');";
 
 std::string pageWith(const std::string& script) {
@@ -37,7 +39,7 @@ class WebViewTest : public ::testing::Test {
 
   void open(const std::string& path = "/index.html") {
     files = std::make_unique<PageFiles>(table.assets(), kPolicy);
-    view = std::make_unique<WebView>(*files);
+    view = std::make_unique<WebView>(*files, Colour{6, 7, 12, 255});
     view->onMessage([this](const std::string& text) { messages.push_back(text); });
     g_signal_connect(view->view(), "load-changed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer count) {
@@ -100,7 +102,7 @@ TEST_F(WebViewTest, ResponsesCarryThePolicyAndUnknownFilesAreNotFound) {
   table.addInlineScriptHashes("/index.html", {hashSourceOf(fetches)});
   open();
   ASSERT_TRUE(iterateUntil([&] { return !messages.empty(); }));
-  EXPECT_EQ(messages.front(), "200 " + kPolicy + "; script-src 'self' " + hashSourceOf(fetches) +
+  EXPECT_EQ(messages.front(), "200 " + kPolicyText + "; script-src 'self' " + hashSourceOf(fetches) +
                                   " | 404");
 }
 

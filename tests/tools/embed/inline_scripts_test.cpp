@@ -14,16 +14,8 @@ struct ScanCase {
   std::vector<std::string> scripts;
 };
 
-class InlineScripts : public ::testing::TestWithParam<ScanCase> {};
-
-TEST_P(InlineScripts, FindsTheExactTextOfEachInlineScript) {
-  const ScanCase& c = GetParam();
-  EXPECT_EQ(inlineScripts(c.html), c.scripts) << c.what;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, InlineScripts,
-    ::testing::Values(
+TEST(InlineScripts, FindsTheExactTextOfEachInlineScript) {
+  const ScanCase cases[] = {
         ScanCase{"white space and line breaks are part of the hashed text",
                  "<head><script>\n  start();\n</script></head>", {"\n  start();\n"}},
         ScanCase{"scripts with src are files, not inline scripts",
@@ -43,7 +35,9 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"an empty inline script is still a script", "<script></script>", {""}},
         ScanCase{"an unterminated script is ignored", "<script>g()", {}},
         ScanCase{"non-ASCII text keeps its bytes", "<p>\xC3\x84</p><script>h('\xC3\xA9')</script>",
-                 {"h('\xC3\xA9')"}}));
+                 {"h('\xC3\xA9')"}}};
+  for (const ScanCase& c : cases) EXPECT_EQ(inlineScripts(c.html), c.scripts) << c.what;
+}
 
 TEST(HashSource, IsTheBase64Sha256InCspForm) {
   // Known answer: SHA-256 of "abc".

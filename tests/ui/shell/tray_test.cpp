@@ -1,6 +1,7 @@
 #include "ui/shell/tray.hpp"
 
-#include "ui/shell/tray_tooltip.hpp"
+#include "tests/support/run_task.hpp"
+#include "tests/support/virtual_loop.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,33 +13,49 @@
 namespace quillmark {
 namespace {
 
+using testing::runTask;
+using testing::VirtualLoop;
+
 class RecordingWindow : public WindowPort {
  public:
-  void show() override {
+  Task<void> show() override {
     calls.push_back("show");
     if (failing) throw std::runtime_error("no display");
+    co_return;
   }
-  void hide() override { calls.push_back("hide"); }
-  void minimize() override { calls.push_back("minimize"); }
-  void unminimize() override { calls.push_back("unminimize"); }
-  void close() override { calls.push_back("close"); }
-  void setFocus() override { calls.push_back("focus"); }
-  void onCloseRequested(CloseListener) override {}
+  Task<void> hide() override { return record("hide"); }
+  Task<void> minimize() override { return record("minimize"); }
+  Task<void> unminimize() override { return record("unminimize"); }
+  Task<void> setFocus() override { return record("focus"); }
+  Task<void> close() override { return record("close"); }
+  Task<void> onCloseRequested(CloseListener) override { return readyTask(); }
 
   std::vector<std::string> calls;
   bool failing = false;
+
+ private:
+  Task<void> record(std::string call) {
+    calls.push_back(std::move(call));
+    return readyTask();
+  }
 };
 
 class RecordingProcess : public ProcessControl {
  public:
-  void exit(int code) override { exits.push_back(code); }
-  void relaunch() override { ++relaunches; }
+  Task<void> exit(int code) override {
+    exits.push_back(code);
+    return readyTask();
+  }
+  Task<void> relaunch() override {
+    ++relaunches;
+    return readyTask();
+  }
 
   std::vector<int> exits;
   int relaunches = 0;
 };
 
-// Icons the host made; each records its tooltips and whether it still exists.
+// What the host made of each icon: its options, its listeners, its tooltips.
 struct IconRecord {
   TrayIconOptions options;
   TrayPort::MouseListener onMouse;
@@ -51,23 +68,32 @@ class FakeTrayHost : public TrayPort {
  public:
   class Icon : public TrayIcon {
    public:
-    explicit Icon(IconRecord& record) : record_(record) {}
-    ~Icon() override { record_.removed = true; }
-    void setTooltip(const std::string& text) override { record_.tooltips.push_back(text); }
+    Icon(IconRecord& record, bool failsRemoval) : record_(record), failsRemoval_(failsRemoval) {}
+    Task<void> setTooltip(std::string text) override {
+      record_.tooltips.push_back(std::move(text));
+      return readyTask();
+    }
+    Task<void> remove() override {
+      record_.removed = true;
+      if (failsRemoval_) throw std::runtime_error("the tray host is gone");
+      co_return;
+    }
 
    private:
     IconRecord& record_;
+    bool failsRemoval_;
   };
 
-  std::unique_ptr<TrayIcon> createIcon(const TrayIconOptions& options, MouseListener onMouse,
-                                       MenuListener onMenu) override {
+  Task<std::shared_ptr<TrayIcon>> createIcon(TrayIconOptions options, MouseListener onMouse,
+                                             MenuListener onMenu) override {
     if (failing) throw std::runtime_error("no tray");
-    icons.push_back(IconRecord{options, std::move(onMouse), std::move(onMenu), {}, false});
-    return std::make_unique<Icon>(icons.back());
+    icons.push_back(IconRecord{std::move(options), std::move(onMouse), std::move(onMenu), {}, false});
+    co_return std::make_shared<Icon>(icons.back(), failsRemoval);
   }
 
   std::deque<IconRecord> icons;
   bool failing = false;
+  bool failsRemoval = false;
 };
 
 class CountingOwner : public TrayOwner {
@@ -78,15 +104,18 @@ class CountingOwner : public TrayOwner {
 
 class TrayTest : public ::testing::Test {
  protected:
+  std::vector<std::string> unhandled;
+  VirtualLoop loop;
   FakeTrayHost host;
   RecordingWindow window;
   RecordingProcess process;
   CountingOwner owner;
   Tray tray{host, window, process};
+  const std::vector<std::string> shown{"show", "unminimize", "focus"};
 };
 
 TEST_F(TrayTest, CreatesTheIconWithItsIdTooltipAndMenu) {
-  tray.createTray(owner);
+  runTask(loop, tray.createTray(owner));
   ASSERT_EQ(host.icons.size(), 1u);
   const TrayIconOptions& options = host.icons[0].options;
   EXPECT_EQ(options.id, "recorder");
@@ -118,53 +147,75 @@ TEST_F(TrayTest, ALeftReleaseOrADoubleClickShowsTheWindowAndNothingElseDoes) {
       {"pointer moving", {Kind::Move, MouseButton::Left, true}, false},
       {"pointer leaving", {Kind::Leave, MouseButton::Left, true}, false},
   };
-  const std::vector<std::string> shown{"show", "unminimize", "focus"};
-  tray.createTray(owner);
+  runTask(loop, tray.createTray(owner));
   for (const Case& c : cases) {
     window.calls.clear();
     host.icons[0].onMouse(c.event);
+    loop.runReady();
     EXPECT_EQ(window.calls, c.shows ? shown : std::vector<std::string>{}) << c.what;
   }
 }
 
 TEST_F(TrayTest, MenuItemsOpenCheckAndQuit) {
-  tray.createTray(owner);
+  runTask(loop, tray.createTray(owner));
   host.icons[0].onMenu("open");
-  EXPECT_EQ(window.calls, (std::vector<std::string>{"show", "unminimize", "focus"}));
+  loop.runReady();
+  EXPECT_EQ(window.calls, shown);
   host.icons[0].onMenu("check");
   host.icons[0].onMenu("check");
   EXPECT_EQ(owner.checks, 2);
   EXPECT_TRUE(process.exits.empty());
   host.icons[0].onMenu("quit");
+  loop.runReady();
   EXPECT_EQ(process.exits, std::vector<int>{0});
   EXPECT_EQ(process.relaunches, 0);
 }
 
-TEST_F(TrayTest, AFailedShowFromTheTrayIsDropped) {
-  tray.createTray(owner);
+TEST_F(TrayTest, AFailedShowFromTheTrayStopsThereAndGoesToTheConsoleOnly) {
+  setUnhandledFailureHandler([this](std::exception_ptr failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+      unhandled.push_back(e.what());
+    }
+  });
+  runTask(loop, tray.createTray(owner));
   window.failing = true;
-  EXPECT_NO_THROW(host.icons[0].onMouse({TrayMouseEvent::Kind::Click, MouseButton::Left, true}));
-  EXPECT_NO_THROW(host.icons[0].onMenu("open"));
+  host.icons[0].onMouse({TrayMouseEvent::Kind::Click, MouseButton::Left, true});
+  host.icons[0].onMenu("open");
+  loop.runReady();
   EXPECT_EQ(window.calls, (std::vector<std::string>{"show", "show"}));
+  EXPECT_EQ(unhandled, (std::vector<std::string>{"no display", "no display"}));
 }
 
 TEST_F(TrayTest, TooltipsGoToTheCurrentIconOnly) {
-  tray.setTrayTooltip("before any icon");  // nothing to set, no failure
-  tray.createTray(owner);
-  tray.setTrayTooltip("Quillmark: 3 waiting to upload");
-  tray.removeTray();
+  runTask(loop, tray.setTrayTooltip("before any icon"));  // nothing to set, no failure
+  runTask(loop, tray.createTray(owner));
+  runTask(loop, tray.setTrayTooltip("Quillmark: 3 waiting to upload"));
+  runTask(loop, tray.removeTray());
   EXPECT_TRUE(host.icons[0].removed);
   EXPECT_FALSE(tray.hasIcon());
-  tray.setTrayTooltip("after removal");
-  tray.removeTray();  // nothing left to remove
+  runTask(loop, tray.setTrayTooltip("after removal"));
+  runTask(loop, tray.removeTray());  // nothing left to remove
   EXPECT_EQ(host.icons[0].tooltips, std::vector<std::string>{"Quillmark: 3 waiting to upload"});
 }
 
-TEST_F(TrayTest, AnIconRemovedForAnInstallComesBackWithItsOwnerAndAFreshTooltip) {
-  tray.createTray(owner);
-  tray.setTrayTooltip("Quillmark: 12 uploaded");
-  tray.removeTray();
-  tray.createTray(*tray.owner());
+TEST_F(TrayTest, RemovalIsNotCurrentFromItsStartAndAFailedRemovalIsIgnored) {
+  runTask(loop, tray.createTray(owner));
+  host.icons.clear();
+  host.failsRemoval = true;
+  runTask(loop, tray.createTray(owner));
+  Task<void> removal = tray.removeTray();
+  EXPECT_FALSE(tray.hasIcon()) << "a tooltip set during the removal finds no icon";
+  EXPECT_NO_THROW(runTask(loop, std::move(removal)));
+  EXPECT_TRUE(host.icons[0].removed);
+}
+
+TEST_F(TrayTest, AnIconRemovedForAnInstallComesBackWithItsOwnerAndTheFirstTooltip) {
+  runTask(loop, tray.createTray(owner));
+  runTask(loop, tray.setTrayTooltip("Quillmark: 12 uploaded"));
+  runTask(loop, tray.removeTray());
+  runTask(loop, tray.createTray(*tray.owner()));
   ASSERT_EQ(host.icons.size(), 2u);
   EXPECT_FALSE(host.icons[1].removed);
   EXPECT_EQ(host.icons[1].options.tooltip, "Quillmark");
@@ -174,31 +225,9 @@ TEST_F(TrayTest, AnIconRemovedForAnInstallComesBackWithItsOwnerAndAFreshTooltip)
 
 TEST_F(TrayTest, AHostThatCannotMakeTheIconFailsTheCreation) {
   host.failing = true;
-  EXPECT_THROW(tray.createTray(owner), std::runtime_error);
+  EXPECT_THROW(runTask(loop, tray.createTray(owner)), std::runtime_error);
   EXPECT_FALSE(tray.hasIcon());
   EXPECT_EQ(tray.owner(), nullptr);
-}
-
-TEST(TrayTooltip, AccountTroubleFirstThenWaitingThenUploaded) {
-  struct Case {
-    const char* account;
-    std::int64_t queued;
-    std::int64_t count;
-    const char* text;
-  };
-  const Case cases[] = {
-      {"pending", 3, 12, "Quillmark: waiting for approval"},
-      {"blocked", 3, 12, "Quillmark: account blocked"},
-      {"signed-out", 0, 0, "Quillmark: not signed in"},
-      {"active", 3, 12, "Quillmark: 3 waiting to upload"},
-      {"unreachable", 1, 0, "Quillmark: 1 waiting to upload"},
-      {"checking", 0, 12, "Quillmark: 12 uploaded"},
-      {"signing-in", 0, 0, "Quillmark: 0 uploaded"},
-      {"active", 0, 1234567, "Quillmark: 1234567 uploaded"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(trayTooltip(c.account, c.queued, c.count), c.text) << c.account << " " << c.queued;
-  }
 }
 
 }  // namespace

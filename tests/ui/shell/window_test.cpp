@@ -1,5 +1,8 @@
 #include "ui/shell/window.hpp"
 
+#include "tests/support/run_task.hpp"
+#include "tests/support/virtual_loop.hpp"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -9,16 +12,26 @@
 namespace quillmark {
 namespace {
 
-// A window that records what it was asked and can fail at one step.
+using testing::runTask;
+using testing::VirtualLoop;
+
+// A window that records what it was asked and can fail at one step. Each step
+// completes on a later turn of the loop, as the host's do.
 class FakeWindow : public WindowPort {
  public:
-  void show() override { step("show"); }
-  void hide() override { step("hide"); }
-  void minimize() override { step("minimize"); }
-  void unminimize() override { step("unminimize"); }
-  void close() override { requestClose(); }
-  void setFocus() override { step("focus"); }
-  void onCloseRequested(CloseListener listener) override { closeListener = std::move(listener); }
+  Task<void> show() override { return step("show"); }
+  Task<void> hide() override { return step("hide"); }
+  Task<void> minimize() override { return step("minimize"); }
+  Task<void> unminimize() override { return step("unminimize"); }
+  Task<void> setFocus() override { return step("focus"); }
+  Task<void> close() override {
+    requestClose();
+    return readyTask();
+  }
+  Task<void> onCloseRequested(CloseListener listener) override {
+    closeListener = std::move(listener);
+    return readyTask();
+  }
 
   // What the system's close does: raise a request; true when it went through.
   bool requestClose() {
@@ -32,73 +45,95 @@ class FakeWindow : public WindowPort {
   CloseListener closeListener;
 
  private:
-  void step(const std::string& name) {
+  Task<void> step(std::string name) {
     calls.push_back(name);
-    if (name == failAt) throw std::runtime_error(name + " failed");
+    Deferred<void> done;
+    Loop::current().post([done, fail = name == failAt, name]() mutable {
+      if (fail) {
+        done.reject(std::make_exception_ptr(std::runtime_error(name + " failed")));
+      } else {
+        done.resolve();
+      }
+    });
+    return done.task();
   }
 };
 
-struct RevealCase {
-  const char* failAt;
-  std::vector<std::string> calls;
-};
-
-class RevealWindow : public ::testing::TestWithParam<RevealCase> {};
-
-TEST_P(RevealWindow, ShowsUnminimizesAndFocusesStoppingAtTheFirstFailure) {
-  FakeWindow window;
-  window.failAt = GetParam().failAt;
-  if (window.failAt.empty()) {
-    revealWindow(window);
-  } else {
-    EXPECT_THROW(revealWindow(window), std::runtime_error);
+TEST(RevealWindow, ShowsUnminimizesAndFocusesStoppingAtTheFirstFailure) {
+  struct Case {
+    const char* failAt;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {{"", {"show", "unminimize", "focus"}},
+                        {"show", {"show"}},
+                        {"unminimize", {"show", "unminimize"}},
+                        {"focus", {"show", "unminimize", "focus"}}};
+  VirtualLoop loop;
+  for (const Case& c : cases) {
+    FakeWindow window;
+    window.failAt = c.failAt;
+    if (window.failAt.empty()) {
+      runTask(loop, revealWindow(window));
+    } else {
+      EXPECT_THROW(runTask(loop, revealWindow(window)), std::runtime_error) << c.failAt;
+    }
+    EXPECT_EQ(window.calls, c.calls) << c.failAt;
   }
-  EXPECT_EQ(window.calls, GetParam().calls);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, RevealWindow,
-    ::testing::Values(RevealCase{"", {"show", "unminimize", "focus"}}, RevealCase{"show", {"show"}},
-                      RevealCase{"unminimize", {"show", "unminimize"}},
-                      RevealCase{"focus", {"show", "unminimize", "focus"}}));
+TEST(RevealWindow, WaitsForEachStepBeforeTheNext) {
+  VirtualLoop loop;
+  FakeWindow window;
+  Task<void> reveal = revealWindow(window);
+  EXPECT_EQ(window.calls, std::vector<std::string>{"show"});
+  loop.runReady();
+  EXPECT_TRUE(reveal.done());
+  EXPECT_EQ(window.calls, (std::vector<std::string>{"show", "unminimize", "focus"}));
+}
 
 TEST(CloseToTray, TurnsEveryCloseRequestIntoHiding) {
+  VirtualLoop loop;
   FakeWindow window;
   EXPECT_TRUE(window.requestClose()) << "without the listener a close goes through";
-  closeToTray(window);
+  runTask(loop, closeToTray(window));
   EXPECT_FALSE(window.requestClose());
-  EXPECT_FALSE(window.requestClose());
+  runTask(loop, window.close());
+  loop.runReady();
   EXPECT_EQ(window.calls, (std::vector<std::string>{"hide", "hide"}));
 }
 
 class FakeCommandLine : public CommandLinePort {
  public:
-  explicit FakeCommandLine(std::map<std::string, bool, std::less<>> flags, bool fails = false)
-      : flags_(std::move(flags)), fails_(fails) {}
-  std::map<std::string, bool, std::less<>> matches() override {
-    if (fails_) throw std::runtime_error("unknown argument --bogus");
-    return flags_;
+  FakeCommandLine(CommandLineMatches flags, bool fails) : flags_(std::move(flags)), fails_(fails) {}
+  Task<CommandLineMatches> matches() override {
+    if (fails_) throw CommandLineError("unexpected argument '--bogus'");
+    co_return flags_;
   }
 
  private:
-  std::map<std::string, bool, std::less<>> flags_;
+  CommandLineMatches flags_;
   bool fails_;
 };
 
 TEST(StartedMinimized, OnlyAGivenFlagCounts) {
   struct Case {
     const char* what;
-    FakeCommandLine commandLine;
+    CommandLineMatches flags;
+    bool fails;
     bool minimized;
   };
-  Case cases[] = {
-      {"the flag given", FakeCommandLine({{"minimized", true}}), true},
-      {"the flag not given", FakeCommandLine({{"minimized", false}}), false},
-      {"no entry for the flag", FakeCommandLine({}), false},
-      {"only other flags", FakeCommandLine({{"verbose", true}}), false},
-      {"arguments the parser refuses", FakeCommandLine({{"minimized", true}}, true), false},
+  const Case cases[] = {
+      {"the flag given", {{"minimized", true}}, false, true},
+      {"the flag not given", {{"minimized", false}}, false, false},
+      {"no entry for the flag", {}, false, false},
+      {"only other flags", {{"verbose", true}}, false, false},
+      {"arguments the parser refuses", {{"minimized", true}}, true, false},
   };
-  for (Case& c : cases) EXPECT_EQ(startedMinimized(c.commandLine), c.minimized) << c.what;
+  VirtualLoop loop;
+  for (const Case& c : cases) {
+    FakeCommandLine commandLine(c.flags, c.fails);
+    EXPECT_EQ(runTask(loop, startedMinimized(commandLine)), c.minimized) << c.what;
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// HostService: one service of the window shell (single instance, dialog,
+// ShellService: one service of the window shell (single instance, dialog,
 // process control, command line, ...). The application initialises its
 // services once, in the order they were registered, when it is built; a
 // failure there is a failure to build the application. Main thread only.
@@ -8,9 +8,9 @@ namespace quillmark {
 
 class Application;
 
-class HostService {
+class ShellService {
  public:
-  virtual ~HostService() = default;
+  virtual ~ShellService() = default;
   virtual void initialise(Application& application) = 0;
 };
 
