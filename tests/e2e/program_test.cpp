@@ -66,6 +66,16 @@ TEST_F(ProgramTest, StartsWithItsFramelessWindowShownAndItsTrayIcon) {
   EXPECT_EQ(tray->tooltip(), "Quillmark");
   EXPECT_EQ(tray->stringProperty("ItemIsMenu"), "false");
   EXPECT_EQ(tray->menuLabels(), (std::vector<std::string>{"Open Quillmark", "Check now", "Quit"}));
+  // The program's default window icon, as big-endian ARGB32.
+  GVariant* pixmaps = tray->property("IconPixmap");
+  ASSERT_EQ(g_variant_n_children(pixmaps), 1u);
+  gint32 width = 0, height = 0;
+  GVariant* bytes = nullptr;
+  g_variant_get_child(pixmaps, 0, "(ii@ay)", &width, &height, &bytes);
+  EXPECT_GT(width, 0);
+  EXPECT_EQ(g_variant_n_children(bytes), static_cast<gsize>(width) * static_cast<gsize>(height) * 4);
+  g_variant_unref(bytes);
+  g_variant_unref(pixmaps);
 
   auto geometry = x11.geometry(window);
   EXPECT_EQ(geometry.width, 420);
