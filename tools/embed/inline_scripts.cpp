@@ -3,7 +3,6 @@
 #include "ui/core/encoding.hpp"
 #include "ui/core/hash.hpp"
 
-
 namespace quillmark::embed {
 
 namespace {
