@@ -3,8 +3,6 @@
 #include "platform/fail_fast.hpp"
 #include "platform/linux/argument_vector.hpp"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <exception>
 

@@ -118,8 +118,6 @@ void MainWindow::startDragging() {
                              lastPress_->rootY, lastPress_->time);
 }
 
-bool MainWindow::isVisible() const { return gtk_widget_get_visible(GTK_WIDGET(window_)); }
-
 gboolean MainWindow::deleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<MainWindow*>(self);
   CloseRequest request;
@@ -133,7 +131,6 @@ gboolean MainWindow::deleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
 
 gboolean MainWindow::stateEvent(GtkWidget*, GdkEventWindowState* event, gpointer self) {
   auto* window = static_cast<MainWindow*>(self);
-  window->minimized_ = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
   if (!window->maximizable_ && (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0) {
     gtk_window_unmaximize(window->window_);
   }

@@ -14,7 +14,6 @@
 
 #include <gtk/gtk.h>
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -47,9 +46,6 @@ class MainWindow {
   // Moves the window with the mouse from the last press on the web view.
   void startDragging();
 
-  bool isVisible() const;
-  bool isMinimized() const { return minimized_; }
-
   void onCloseRequested(CloseListener listener) { onClose_ = std::move(listener); }
   // After a close request that nobody cancelled.
   void onClosed(std::function<void()> listener) { onClosed_ = std::move(listener); }
@@ -67,7 +63,6 @@ class MainWindow {
   bool closable_;
   GtkWindow* window_;
   std::unique_ptr<WebView> webView_;
-  bool minimized_ = false;
   struct Press {
     guint button;
     gint rootX;

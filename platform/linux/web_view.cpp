@@ -2,13 +2,12 @@
 
 #include <libsoup/soup.h>
 
-#include <memory>
+#include <optional>
 
 namespace quillmark {
 
 namespace {
 
-constexpr const char* kHost = "app";
 constexpr const char* kBridge = "quillmark";
 constexpr const char* kDragBridge = "quillmarkDrag";
 
@@ -30,11 +29,11 @@ struct UriParts {
   std::string host;
 };
 
-std::unique_ptr<UriParts> partsOf(std::string_view uri) {
+std::optional<UriParts> partsOf(std::string_view uri) {
   GUri* parsed = g_uri_parse(std::string(uri).c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (parsed == nullptr) return nullptr;
+  if (parsed == nullptr) return std::nullopt;
   const char* host = g_uri_get_host(parsed);
-  auto parts = std::make_unique<UriParts>(UriParts{g_uri_get_scheme(parsed), host ? host : ""});
+  UriParts parts{g_uri_get_scheme(parsed), host != nullptr ? host : ""};
   g_uri_unref(parsed);
   return parts;
 }
@@ -122,7 +121,7 @@ WebView::~WebView() {
 }
 
 void WebView::load(std::string_view path) {
-  std::string uri = std::string(kOrigin) + (path.starts_with('/') ? "" : "/") + std::string(path);
+  std::string uri = programWindowOrigins().asset + (path.starts_with('/') ? "" : "/") + std::string(path);
   webkit_web_view_load_uri(view_, uri.c_str());
 }
 
@@ -139,8 +138,10 @@ void WebView::render(std::string_view payload) {
 }
 
 bool WebView::isOwnAddress(std::string_view uri) {
+  // Our pages' origin is the shell's asset origin.
+  static const std::optional<UriParts> own = partsOf(programWindowOrigins().asset);
   auto parts = partsOf(uri);
-  return parts != nullptr && parts->scheme == kPageScheme && parts->host == kHost;
+  return parts && own && parts->scheme == own->scheme && parts->host == own->host;
 }
 
 void WebView::serve(WebKitURISchemeRequest* request, gpointer self) {

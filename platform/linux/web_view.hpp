@@ -31,8 +31,6 @@ class WebView {
   using MessageListener = std::function<void(const std::string& text)>;
   using Listener = std::function<void()>;
 
-  static constexpr std::string_view kOrigin = "quillmark://app";
-
   // `background` is painted until the page paints.
   WebView(const PageFiles& files, std::optional<Colour> background);
   WebView(const WebView&) = delete;
