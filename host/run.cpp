@@ -53,6 +53,7 @@ void run() {
 
   std::unique_ptr<StandInInterface> interface;
   builder.onPageCommitted([&interface](Application& application, MainWindow& window) {
+    interface.reset();  // the page it served is gone
     interface = std::make_unique<StandInInterface>(application, window);
   });
 

@@ -27,6 +27,12 @@ StandInInterface::StandInInterface(Application& application, MainWindow& window)
   window_.webView().onMessage([this](const std::string& text) { onPageMessage(text); });
 }
 
+StandInInterface::~StandInInterface() {
+  // The window outlives this page's interface.
+  window_.webView().onMessage(nullptr);
+  window_.onCloseRequested(nullptr);
+}
+
 Task<void> StandInInterface::start() {
   std::string failure;
   try {

@@ -17,6 +17,9 @@ namespace quillmark {
 class StandInInterface final : public TrayOwner {
  public:
   StandInInterface(Application& application, MainWindow& window);
+  StandInInterface(const StandInInterface&) = delete;
+  StandInInterface& operator=(const StandInInterface&) = delete;
+  ~StandInInterface() override;
 
   void checkNow() override;
 

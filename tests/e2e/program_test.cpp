@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,26 +28,28 @@ using testing::X11Display;
 
 class ProgramTest : public ::testing::Test {
  protected:
-  std::unique_ptr<ChildProcess> start(std::vector<std::string> arguments = {},
-                                      std::map<std::string, std::string> extra = {}) {
+  std::unique_ptr<ChildProcess> start(std::vector<std::string> arguments = {}) {
     std::vector<std::string> argv{std::string(QUILLMARK_BIN_DIR) + "/quillmark"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     auto environment = desktop.environment();
-    for (auto& [name, value] : extra) environment[name] = value;
+    // The program ends through exit() without taking everything down, by
+    // design, so a sanitizer build's leak report at exit says nothing.
+    environment["ASAN_OPTIONS"] = "detect_leaks=0";
     return std::make_unique<ChildProcess>(argv, environment);
   }
 
-  // The window "main" of the one running program.
+  // The window "main" of the one running program. The waits here are only
+  // upper bounds, generous for a loaded machine or a sanitizer build.
   Window mainWindow() {
-    auto window = x11.waitForWindow("main");
-    if (!window) ADD_FAILURE() << "the program made no window \"main\"";
-    return window.value_or(0);
+    auto window = x11.waitForWindow("main", 60s);
+    if (!window) throw std::runtime_error("the program made no window \"main\"");
+    return *window;
   }
 
   // The tray item, once the program has registered it.
   std::unique_ptr<TrayClient> trayOf(StandInWatcher& watcher) {
-    std::string service = watcher.waitForItem(15s);
-    if (service.empty()) ADD_FAILURE() << "no tray item registered";
+    std::string service = watcher.waitForItem(60s);
+    if (service.empty()) throw std::runtime_error("no tray item registered");
     return std::make_unique<TrayClient>(desktop.busAddress(), service);
   }
 
@@ -143,7 +146,7 @@ TEST_F(ProgramTest, ASecondStartHandsOverExitsWithZeroAndShowsTheFirstWindow) {
 
   // Even a start into the tray shows the running instance's window.
   auto second = start({"-m"});
-  EXPECT_EQ(second->waitForExit(15s), 0) << second->errors();
+  EXPECT_EQ(second->waitForExit(60s), 0) << second->errors();
   EXPECT_TRUE(x11.waitForViewable(window, true));
   EXPECT_EQ(x11.windowsWithRole("main").size(), 1u) << "the second start made no window";
   EXPECT_EQ(watcher.registered().size(), 1u) << "nor a tray icon";
@@ -151,7 +154,7 @@ TEST_F(ProgramTest, ASecondStartHandsOverExitsWithZeroAndShowsTheFirstWindow) {
 
   // Again with the window already shown: it stays so.
   auto third = start();
-  EXPECT_EQ(third->waitForExit(15s), 0);
+  EXPECT_EQ(third->waitForExit(60s), 0);
   EXPECT_TRUE(x11.isViewable(window));
 }
 
@@ -160,7 +163,7 @@ TEST_F(ProgramTest, QuitInTheTrayMenuEndsTheProgramWithZero) {
   auto program = start({"--minimized"});
   auto tray = trayOf(watcher);
   tray->clickMenuItem("Quit");
-  EXPECT_EQ(program->waitForExit(15s), 0) << program->errors();
+  EXPECT_EQ(program->waitForExit(60s), 0) << program->errors();
   EXPECT_TRUE(iterateUntil([&] { return !tray->present(); }));
 }
 
@@ -191,7 +194,7 @@ TEST_F(ProgramTest, PressingTheTitleBarMovesTheWindow) {
     x11.movePointer(before.x + 150 - 300 + (++step % 2), before.y + 20 + 100);
     x11.movePointer(before.x + 150 - 300, before.y + 20 + 100);
     return x11.geometry(window).x == before.x - 300;
-  }, 10s));
+  }, 30s));
   x11.pressButton(false);
   auto after = x11.geometry(window);
   EXPECT_EQ(after.x, before.x - 300);

@@ -37,12 +37,12 @@ class X11Display {
   std::vector<Window> windowsWithRole(const std::string& role);
   // Waits until exactly one such window exists; gives it.
   std::optional<Window> waitForWindow(const std::string& role,
-                                      std::chrono::milliseconds timeout = std::chrono::seconds(15));
+                                      std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
   bool isViewable(Window window);
   // Waits until the window is (or is not) viewable; gives whether it got so.
   bool waitForViewable(Window window, bool viewable,
-                       std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                       std::chrono::milliseconds timeout = std::chrono::seconds(60));
   WindowGeometry geometry(Window window);
   std::optional<std::pair<int, int>> minimumSize(Window window);
   std::string title(Window window);

@@ -55,3 +55,17 @@ std::string evaluate(WebKitWebView* view, const std::string& script) {
 }
 
 }  // namespace quillmark::testing
+
+// Under AddressSanitizer: allocations through the toolkit's libraries, built
+// without frame pointers, need the slow unwinder to be traced to their caller.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
+// What the toolkit's own libraries keep for the whole process (font caches,
+// the web engine's process-wide state, start-up tables) is theirs, not a leak
+// of ours.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libjavascriptcoregtk-4.1.so\n"
+         "leak:libwebkit2gtk-4.1.so\n"
+         "leak:libfontconfig.so\n"
+         "leak:_dl_init\n";
+}

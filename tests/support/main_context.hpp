@@ -10,6 +10,6 @@ namespace quillmark::testing {
 
 // Gives whether `done` held before `timeout` passed.
 bool iterateUntil(const std::function<bool()>& done,
-                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                  std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
 }  // namespace quillmark::testing

@@ -47,7 +47,7 @@ GVariant* callAndWait(GDBusConnection* bus, const char* service, const char* pat
     std::string error;
   } reply;
   g_dbus_connection_call(
-      bus, service, path, interface, method, args, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+      bus, service, path, interface, method, args, nullptr, G_DBUS_CALL_FLAGS_NONE, 30000, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         auto* out = static_cast<Reply*>(data);
         GError* error = nullptr;
@@ -59,7 +59,7 @@ GVariant* callAndWait(GDBusConnection* bus, const char* service, const char* pat
         out->done = true;
       },
       &reply);
-  iterateUntil([&] { return reply.done; }, std::chrono::seconds(10));
+  iterateUntil([&] { return reply.done; }, std::chrono::seconds(40));
   if (reply.value == nullptr) {
     throw std::runtime_error(std::string(method) + " failed: " +
                              (reply.done ? reply.error : std::string("no answer")));
@@ -106,7 +106,9 @@ StandInWatcher::StandInWatcher(const std::string& busAddress) : bus_(connect(bus
       bus_, "org.kde.StatusNotifierWatcher", G_BUS_NAME_OWNER_FLAGS_NONE,
       [](GDBusConnection*, const char*, gpointer self) { static_cast<StandInWatcher*>(self)->owned_ = true; },
       nullptr, this, nullptr);
-  if (!iterateUntil([&] { return owned_; })) throw std::runtime_error("the watcher got no name");
+  if (!iterateUntil([&] { return owned_; }, std::chrono::seconds(30))) {
+    throw std::runtime_error("the watcher got no name");
+  }
 }
 
 StandInWatcher::~StandInWatcher() {
@@ -154,9 +156,14 @@ GVariant* TrayClient::property(const std::string& name) {
 
 std::string TrayClient::stringProperty(const std::string& name) {
   GVariant* value = property(name);
-  std::string text = g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)
-                         ? g_variant_get_string(value, nullptr)
-                         : g_variant_print(value, FALSE);
+  std::string text;
+  if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) {
+    text = g_variant_get_string(value, nullptr);
+  } else {
+    gchar* printed = g_variant_print(value, FALSE);
+    text = printed;
+    g_free(printed);
+  }
   g_variant_unref(value);
   return text;
 }

@@ -24,7 +24,7 @@ class StandInWatcher {
   // The service names that registered, in order.
   const std::vector<std::string>& registered() const { return registered_; }
   // Waits until some item has registered; gives its service name, or empty.
-  std::string waitForItem(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  std::string waitForItem(std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
  private:
   GDBusConnection* bus_;
