@@ -154,7 +154,8 @@ TEST_F(ProgramTest, ASecondStartHandsOverExitsWithZeroAndShowsTheFirstWindow) {
 
   // Again with the window already shown: it stays so.
   auto third = start();
-  EXPECT_EQ(third->waitForExit(60s), 0);
+  EXPECT_EQ(third->waitForExit(60s), 0) << third->errors() << "\nsignal " << third->signalled().value_or(0)
+                                        << "\nfirst: " << first->errors();
   EXPECT_TRUE(x11.isViewable(window));
 }
 
