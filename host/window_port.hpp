@@ -1,5 +1,6 @@
-// The interface's WindowPort onto the window shell's window "main". The window
-// acts at once, so each operation is finished when it returns.
+// The interface's WindowPort (with WindowVisibility and WindowControls) onto
+// the window shell's window "main". The window acts at once, so each operation
+// is finished when it returns.
 #pragma once
 
 #include "platform/linux/main_window.hpp"
@@ -11,6 +12,7 @@ class MainWindowPort final : public WindowPort {
  public:
   explicit MainWindowPort(MainWindow& window) : window_(window) {}
 
+  Task<bool> isVisible() override { co_return window_.isVisible(); }
   Task<void> show() override {
     window_.show();
     co_return;

@@ -118,6 +118,8 @@ void MainWindow::startDragging() {
                              lastPress_->rootY, lastPress_->time);
 }
 
+bool MainWindow::isVisible() const { return gtk_widget_get_visible(GTK_WIDGET(window_)); }
+
 gboolean MainWindow::deleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<MainWindow*>(self);
   CloseRequest request;

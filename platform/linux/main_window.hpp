@@ -45,6 +45,7 @@ class MainWindow {
   void close();
   // Moves the window with the mouse from the last press on the web view.
   void startDragging();
+  bool isVisible() const;
 
   void onCloseRequested(CloseListener listener) { onClose_ = std::move(listener); }
   // After a close request that nobody cancelled.

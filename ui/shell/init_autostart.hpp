@@ -3,28 +3,15 @@
 // unless it already is, and marks that in the settings key
 // `autostartInitialised`; from then on only the user's toggle changes the
 // entry. Any failure ends the step silently, without the mark, so the next
-// start tries again. It never fails.
-//
-// It takes the autostart and settings-store ports (`isEnabled`, `enable`;
-// `get`, `set` with JSON values) as they are handed to the core.
+// start tries again. It never fails. Loop thread only; the ports must outlive
+// it.
 #pragma once
 
-#include "ui/core/task.hpp"
-
-#include <nlohmann/json.hpp>
+#include "ui/core/autostart.hpp"
+#include "ui/core/settings_store.hpp"
 
 namespace quillmark {
 
-template <class AutostartPort, class SettingsPort>
-Task<void> initAutostart(AutostartPort& autostart, SettingsPort& store) {
-  try {
-    auto marker = co_await store.get("autostartInitialised");
-    if (marker && *marker == nlohmann::json(true)) co_return;
-    if (!co_await autostart.isEnabled()) co_await autostart.enable();
-    co_await store.set("autostartInitialised", nlohmann::json(true));
-  } catch (...) {
-    // Tried again at the next start.
-  }
-}
+Task<void> initAutostart(Autostart& autostart, SettingsStore& store);
 
 }  // namespace quillmark

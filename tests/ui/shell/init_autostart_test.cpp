@@ -17,20 +17,21 @@ using nlohmann::json;
 using testing::runTask;
 using testing::VirtualLoop;
 
-// The autostart entry as the host keeps it, with a failure on demand.
-struct FakeAutostart {
-  Task<bool> isEnabled() {
+// The autostart entry as the host keeps it, each operation able to fail.
+class FlakyAutostart final : public Autostart {
+ public:
+  Task<bool> isEnabled() override {
     ++checks;
     if (failCheck) throw std::runtime_error("cannot read the autostart folder");
     co_return registered;
   }
-  Task<void> enable() {
+  Task<void> enable() override {
     ++enables;
     if (failEnable) throw std::runtime_error("cannot write the autostart entry");
     registered = true;
     co_return;
   }
-  Task<void> disable() {
+  Task<void> disable() override {
     registered = false;
     co_return;
   }
@@ -42,37 +43,52 @@ struct FakeAutostart {
   int enables = 0;
 };
 
-struct FakeStore {
-  Task<std::optional<json>> get(std::string key) {
-    if (failGet) throw std::runtime_error("the settings file is damaged");
-    auto it = values.find(key);
-    co_return it == values.end() ? std::nullopt : std::optional<json>(it->second);
-  }
-  Task<void> set(std::string key, json value) {
-    if (failSet) throw std::runtime_error("cannot save the settings");
-    values[key] = value;
+// One start's view of the settings file, which stays in `values` across
+// starts; the load or a write can fail.
+class FlakyStore final : public SettingsStore {
+ public:
+  explicit FlakyStore(std::map<std::string, json>& values) : values_(values) {}
+
+  bool failLoad = false;
+  bool failWrite = false;
+
+ protected:
+  Task<void> load() override {
+    if (failLoad) throw std::runtime_error("the settings file is damaged");
     co_return;
   }
+  std::optional<json> read(const std::string& key) override {
+    auto it = values_.find(key);
+    return it == values_.end() ? std::nullopt : std::optional<json>(it->second);
+  }
+  void write(const std::string& key, json value) override {
+    if (failWrite) throw std::runtime_error("cannot save the settings");
+    values_[key] = std::move(value);
+  }
+  void erase(const std::string& key) override { values_.erase(key); }
 
-  std::map<std::string, json> values;
-  bool failGet = false;
-  bool failSet = false;
+ private:
+  std::map<std::string, json>& values_;
 };
 
 class InitAutostartTest : public ::testing::Test {
  protected:
-  void start() { runTask(loop, initAutostart(autostart, store)); }
-  bool marked() const { return store.values.count("autostartInitialised") > 0; }
+  // A start of the program, with a fresh view of the settings file.
+  void start() {
+    FlakyStore store(settings);
+    runTask(loop, initAutostart(autostart, store));
+  }
+  bool marked() const { return settings.count("autostartInitialised") > 0; }
 
   VirtualLoop loop;
-  FakeAutostart autostart;
-  FakeStore store;
+  FlakyAutostart autostart;
+  std::map<std::string, json> settings;
 };
 
 TEST_F(InitAutostartTest, TheFirstRunRegistersAndLaterRunsLeaveTheUsersChoice) {
   start();
   EXPECT_TRUE(autostart.registered);
-  EXPECT_EQ(store.values.at("autostartInitialised"), json(true));
+  EXPECT_EQ(settings.at("autostartInitialised"), json(true));
 
   // The user turns it off; the next start keeps it off.
   runTask(loop, autostart.disable());
@@ -91,18 +107,18 @@ TEST_F(InitAutostartTest, AnEntryAlreadyThereIsLeftAloneAndStillMarked) {
 
 TEST_F(InitAutostartTest, OnlyATrueMarkerCounts) {
   for (const json& marker : {json(false), json("true"), json(1), json::object()}) {
-    store.values["autostartInitialised"] = marker;
+    settings["autostartInitialised"] = marker;
     autostart.registered = false;
     start();
     EXPECT_TRUE(autostart.registered) << marker.dump();
-    EXPECT_EQ(store.values.at("autostartInitialised"), json(true)) << marker.dump();
+    EXPECT_EQ(settings.at("autostartInitialised"), json(true)) << marker.dump();
   }
 }
 
 TEST_F(InitAutostartTest, AFailureEndsTheStepSilentlyAndTheNextStartTriesAgain) {
   struct Case {
     const char* what;
-    bool failGet, failCheck, failEnable, failSet;
+    bool failLoad, failCheck, failEnable, failWrite;
   };
   const Case cases[] = {
       {"the settings cannot be read", true, false, false, false},
@@ -111,21 +127,23 @@ TEST_F(InitAutostartTest, AFailureEndsTheStepSilentlyAndTheNextStartTriesAgain) 
       {"the marker cannot be saved", false, false, false, true},
   };
   for (const Case& c : cases) {
-    FakeAutostart freshAutostart;
-    FakeStore freshStore;
-    freshStore.failGet = c.failGet;
-    freshAutostart.failCheck = c.failCheck;
-    freshAutostart.failEnable = c.failEnable;
-    freshStore.failSet = c.failSet;
-    EXPECT_NO_THROW(runTask(loop, initAutostart(freshAutostart, freshStore))) << c.what;
-    EXPECT_EQ(freshStore.values.count("autostartInitialised"), 0u) << c.what;
-
+    FlakyAutostart entry;
+    std::map<std::string, json> file;
+    {
+      FlakyStore store(file);
+      store.failLoad = c.failLoad;
+      store.failWrite = c.failWrite;
+      entry.failCheck = c.failCheck;
+      entry.failEnable = c.failEnable;
+      EXPECT_NO_THROW(runTask(loop, initAutostart(entry, store))) << c.what;
+      EXPECT_EQ(file.count("autostartInitialised"), 0u) << c.what;
+    }
     // The next start, with the trouble gone.
-    freshStore.failGet = freshStore.failSet = false;
-    freshAutostart.failCheck = freshAutostart.failEnable = false;
-    runTask(loop, initAutostart(freshAutostart, freshStore));
-    EXPECT_TRUE(freshAutostart.registered) << c.what;
-    EXPECT_EQ(freshStore.values.at("autostartInitialised"), json(true)) << c.what;
+    entry.failCheck = entry.failEnable = false;
+    FlakyStore store(file);
+    runTask(loop, initAutostart(entry, store));
+    EXPECT_TRUE(entry.registered) << c.what;
+    EXPECT_EQ(file.at("autostartInitialised"), json(true)) << c.what;
   }
 }
 

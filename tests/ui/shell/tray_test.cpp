@@ -18,6 +18,7 @@ using testing::VirtualLoop;
 
 class RecordingWindow : public WindowPort {
  public:
+  Task<bool> isVisible() override { co_return false; }
   Task<void> show() override {
     calls.push_back("show");
     if (failing) throw std::runtime_error("no display");

@@ -19,6 +19,7 @@ using testing::VirtualLoop;
 // completes on a later turn of the loop, as the host's do.
 class FakeWindow : public WindowPort {
  public:
+  Task<bool> isVisible() override { co_return false; }
   Task<void> show() override { return step("show"); }
   Task<void> hide() override { return step("hide"); }
   Task<void> minimize() override { return step("minimize"); }
