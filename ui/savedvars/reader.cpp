@@ -1,0 +1,561 @@
+#include "ui/savedvars/reader.hpp"
+
+#include "ui/core/number_text.hpp"
+#include "ui/core/utf8_text.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+
+namespace quillmark {
+namespace {
+
+// Byte classes. A quoted string's scan stops at its quote, a backslash, a line
+// feed or a byte of 0x80 and above.
+enum : unsigned char {
+  kSpace = 1,
+  kNameStart = 2,
+  kDigit = 4,
+  kHex = 8,
+  kMinus = 16,
+  kEndsDoubleQuoted = 32,
+  kEndsSingleQuoted = 64,
+};
+
+constexpr std::array<unsigned char, 256> kClasses = [] {
+  std::array<unsigned char, 256> classes{};
+  for (unsigned char c : {' ', '\t', '\n', '\r', '\v', '\f'}) classes[c] = kSpace;
+  classes['-'] = kMinus;
+  classes['"'] = kEndsDoubleQuoted;
+  classes['\''] = kEndsSingleQuoted;
+  classes['\\'] = kEndsDoubleQuoted | kEndsSingleQuoted;
+  classes['\n'] |= kEndsDoubleQuoted | kEndsSingleQuoted;
+  for (int c = 0x80; c <= 0xFF; ++c) classes[static_cast<std::size_t>(c)] = kEndsDoubleQuoted | kEndsSingleQuoted;
+  for (int c = 'a'; c <= 'z'; ++c) classes[static_cast<std::size_t>(c)] = kNameStart;
+  for (int c = 'A'; c <= 'Z'; ++c) classes[static_cast<std::size_t>(c)] = kNameStart;
+  classes['_'] = kNameStart;
+  for (int c = '0'; c <= '9'; ++c) classes[static_cast<std::size_t>(c)] = kDigit | kHex;
+  for (int c = 'a'; c <= 'f'; ++c) classes[static_cast<std::size_t>(c)] |= kHex;
+  for (int c = 'A'; c <= 'F'; ++c) classes[static_cast<std::size_t>(c)] |= kHex;
+  return classes;
+}();
+
+bool is(char c, unsigned char cls) { return (kClasses[static_cast<unsigned char>(c)] & cls) != 0; }
+bool isNameChar(char c) { return is(c, kNameStart | kDigit); }
+
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+int hexValue(char c) {
+  if (c <= '9') return c - '0';
+  return (c | 0x20) - 'a' + 10;
+}
+
+// The nearest double to a run of hexadecimal digits read as an integer.
+double hexNumber(std::string_view digits) {
+  std::size_t i = digits.find_first_not_of('0');
+  if (i == std::string_view::npos) return 0;
+  digits.remove_prefix(i);
+  std::uint64_t top = 0;
+  std::size_t taken = std::min<std::size_t>(digits.size(), 16);
+  for (std::size_t k = 0; k < taken; ++k) top = top << 4 | static_cast<std::uint64_t>(hexValue(digits[k]));
+  if (taken == digits.size()) return static_cast<double>(top);
+  // Beyond 64 bits: `top` holds at least 61 significant bits, so a sticky bit for
+  // the dropped digits in its lowest place rounds exactly as the whole would.
+  bool dropped = digits.substr(taken).find_first_not_of('0') != std::string_view::npos;
+  double scale = std::ldexp(1.0, static_cast<int>(std::min<std::size_t>(4 * (digits.size() - taken), 4096)));
+  return static_cast<double>(top | (dropped ? 1 : 0)) * scale;
+}
+
+// A decimal number text whose value lies beyond the doubles: infinity when it is
+// large, zero when it is tiny. Only the order of magnitude decides.
+double outOfRange(std::string_view text) {
+  std::size_t e = text.find_first_of("eE");
+  std::string_view mantissa = text.substr(0, e);
+  long long exponent = 0;
+  if (e != std::string_view::npos) {
+    std::size_t k = e + 1;
+    bool negative = text[k] == '-';
+    if (text[k] == '-' || text[k] == '+') ++k;
+    for (; k < text.size(); ++k) exponent = std::min<long long>(exponent * 10 + (text[k] - '0'), 1'000'000'000);
+    if (negative) exponent = -exponent;
+  }
+  std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  std::size_t first = mantissa.find_first_not_of("0.");
+  long long magnitude = first < point ? static_cast<long long>(point - first)
+                                      : -static_cast<long long>(first - point - 1);
+  return magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+}
+
+std::size_t keySketch(std::string_view key) {
+  if (key.empty()) return 0;
+  return key.size() + 13 * static_cast<unsigned char>(key.front()) + 7 * static_cast<unsigned char>(key.back());
+}
+
+bool isAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A string's bytes as text. Most are plain ASCII, which is its own text.
+SavedText textOf(std::string_view bytes, bool ascii) {
+  return ascii ? SavedText(bytes) : SavedText(decodeUtf8Text(bytes));
+}
+
+}  // namespace
+
+RootMap parseSavedVariables(std::string_view bytes) { return SavedDataParser(bytes).file(); }
+
+// One table's entries while it is read. It stays a list while the keys run 1, 2,
+// 3 in the order written; the first other key turns it into a map, with the
+// entries so far keyed by their positions.
+class SavedDataParser::TableBuilder {
+ public:
+  explicit TableBuilder(SavedDataParser& parser)
+      : parser_(parser), listStart_(parser.listScratch_.size()), mapStart_(parser.mapScratch_.size()) {}
+
+  void addPositional(SavedValue&& value) {
+    ++positional_;
+    if (isList_ && positional_ == static_cast<double>(count_ + 1)) {
+      parser_.listScratch_.push_back(std::move(value));
+      ++count_;
+    } else {
+      toMap();
+      parser_.mapScratch_.emplace_back(numberText(positional_), std::move(value));
+    }
+  }
+
+  void addNamed(SavedText&& name, SavedValue&& value) {
+    toMap();
+    parser_.mapScratch_.emplace_back(std::move(name), std::move(value));
+  }
+
+  void addKeyed(SavedValue&& key, SavedValue&& value) {
+    if (isList_ && key.isNumber() && key.asNumber() == static_cast<double>(count_ + 1)) {
+      parser_.listScratch_.push_back(std::move(value));
+      ++count_;
+    } else {
+      toMap();
+      parser_.mapScratch_.emplace_back(parser_.keyText(key), std::move(value));
+    }
+  }
+
+  SavedValue finish() {
+    if (!isList_) return parser_.uniqueEntries(mapStart_);
+    auto& scratch = parser_.listScratch_;
+    auto first = scratch.begin() + static_cast<std::ptrdiff_t>(listStart_);
+    SavedList list(std::make_move_iterator(first), std::make_move_iterator(scratch.end()));
+    scratch.erase(first, scratch.end());
+    return list;
+  }
+
+ private:
+  void toMap() {
+    if (!isList_) return;
+    isList_ = false;
+    auto& scratch = parser_.listScratch_;
+    for (std::size_t i = listStart_; i < scratch.size(); ++i) {
+      parser_.mapScratch_.emplace_back(numberText(static_cast<double>(i - listStart_ + 1)), std::move(scratch[i]));
+    }
+    scratch.resize(listStart_);
+  }
+
+  SavedDataParser& parser_;
+  std::size_t listStart_;
+  std::size_t mapStart_;
+  bool isList_ = true;
+  std::size_t count_ = 0;  // entries so far while a list
+  double positional_ = 0;  // positional entries so far
+};
+
+RootMap SavedDataParser::file() {
+  std::size_t first = mapScratch_.size();
+  skip();
+  while (pos_ < src_.size()) {
+    auto root = name();
+    if (!root || *root == "return" || *root == "local" || *root == "function") fail("expected `Name = value`");
+    skip();
+    if (pos_ >= src_.size() || src_[pos_] != '=') fail("expected `=`");
+    ++pos_;
+    SavedValue v = value(0);
+    mapScratch_.emplace_back(*root, std::move(v));
+    skip();
+    if (pos_ < src_.size() && src_[pos_] == ';') {
+      ++pos_;
+      skip();
+    }
+  }
+  return uniqueEntries(first);
+}
+
+void SavedDataParser::skip() {
+  // Most tokens follow one another directly: nothing to skip.
+  if (pos_ < src_.size() && !is(src_[pos_], kSpace | kMinus)) return;
+  skipSpaceAndComments();
+}
+
+void SavedDataParser::skipSpaceAndComments() {
+  const std::size_t n = src_.size();
+  for (;;) {
+    std::size_t i = pos_;
+    while (i < n && is(src_[i], kSpace)) ++i;
+    pos_ = i;
+    if (pos_ + 1 >= n || src_[pos_] != '-' || src_[pos_ + 1] != '-') return;
+    pos_ += 2;
+    int level = longBracket();
+    if (level >= 0) {
+      pos_ = closingBracket(level) + static_cast<std::size_t>(level) + 2;
+    } else {
+      const void* lf = std::memchr(src_.data() + pos_, '\n', n - pos_);
+      pos_ = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - src_.data()) + 1 : n;
+    }
+  }
+}
+
+int SavedDataParser::longBracket() {
+  if (pos_ >= src_.size() || src_[pos_] != '[') return -1;
+  std::size_t i = pos_ + 1;
+  while (i < src_.size() && src_[i] == '=') ++i;
+  if (i >= src_.size() || src_[i] != '[') return -1;
+  int level = static_cast<int>(i - pos_ - 1);
+  pos_ = i + 1;
+  return level;
+}
+
+// Where the closing bracket of the level begins, at or after the position;
+// fails at the position (just behind the opening bracket) when there is none.
+std::size_t SavedDataParser::closingBracket(int level) {
+  const std::size_t n = src_.size();
+  const auto width = static_cast<std::size_t>(level);
+  for (std::size_t i = pos_; i < n;) {
+    const void* hit = std::memchr(src_.data() + i, ']', n - i);
+    if (!hit) break;
+    i = static_cast<std::size_t>(static_cast<const char*>(hit) - src_.data());
+    std::size_t k = i + 1;
+    while (k < n && k - i - 1 < width && src_[k] == '=') ++k;
+    if (k - i - 1 == width && k < n && src_[k] == ']') return i;
+    ++i;
+  }
+  fail("unfinished long string or comment");
+}
+
+std::string_view SavedDataParser::longBody(int level) {
+  std::size_t end = closingBracket(level);
+  std::size_t start = pos_;
+  if (start < end && src_[start] == '\r') {
+    ++start;
+    if (start < end && src_[start] == '\n') ++start;
+  } else if (start < end && src_[start] == '\n') {
+    ++start;
+  }
+  pos_ = end + static_cast<std::size_t>(level) + 2;
+  return src_.substr(start, end - start);
+}
+
+std::optional<std::string_view> SavedDataParser::name() {
+  if (pos_ >= src_.size() || !is(src_[pos_], kNameStart)) return std::nullopt;
+  std::size_t start = pos_;
+  std::size_t end = start + 1;
+  while (end < src_.size() && isNameChar(src_[end])) ++end;
+  pos_ = end;
+  return src_.substr(start, end - start);
+}
+
+std::optional<double> SavedDataParser::number() {
+  const std::size_t n = src_.size();
+  const std::size_t start = pos_;
+  auto digitsFrom = [&](std::size_t i, unsigned char cls) {
+    while (i < n && is(src_[i], cls)) ++i;
+    return i;
+  };
+
+  if (start + 2 < n && src_[start] == '0' && (src_[start + 1] | 0x20) == 'x' && is(src_[start + 2], kHex)) {
+    std::size_t end = digitsFrom(start + 2, kHex);
+    pos_ = end;
+    return hexNumber(src_.substr(start + 2, end - start - 2));
+  }
+
+  // The digits, read as one integer while that stays exact.
+  std::uint64_t digitValue = 0;
+  std::size_t digits = 0;
+  std::size_t fraction = 0;
+  std::size_t i = start;
+  auto take = [&] {
+    if (++digits <= 15) digitValue = digitValue * 10 + static_cast<std::uint64_t>(src_[i] - '0');
+    ++i;
+  };
+  while (i < n && is(src_[i], kDigit)) take();
+  if (i < n && src_[i] == '.' && (digits > 0 || (i + 1 < n && is(src_[i + 1], kDigit)))) {
+    ++i;
+    while (i < n && is(src_[i], kDigit)) {
+      take();
+      ++fraction;
+    }
+  } else if (digits == 0) {
+    return std::nullopt;
+  }
+  bool exponent = false;
+  if (i < n && (src_[i] | 0x20) == 'e') {
+    std::size_t k = i + 1;
+    if (k < n && (src_[k] == '+' || src_[k] == '-')) ++k;
+    if (k < n && is(src_[k], kDigit)) {
+      i = digitsFrom(k, kDigit);
+      exponent = true;
+    }
+  }
+  pos_ = i;
+
+  // Up to 15 digits and no exponent: the digits and the power of ten are both
+  // exact doubles, so one division rounds exactly as the decimal text would.
+  if (!exponent && digits <= 15) return static_cast<double>(digitValue) / kPowersOfTen[fraction];
+  const char* first = src_.data() + start;
+  double v = 0;
+  if (std::from_chars(first, src_.data() + i, v).ec == std::errc::result_out_of_range) {
+    v = outOfRange(std::string_view(first, i - start));
+  }
+  return v;
+}
+
+// Whether a quote byte of this kind stands anywhere at or after `from`.
+bool SavedDataParser::quoteFollows(char quote, std::size_t from) {
+  auto& last = lastQuote_[quote == '"' ? 0 : 1];
+  if (!last) last = src_.rfind(quote);
+  return *last != std::string_view::npos && *last >= from;
+}
+
+std::string_view SavedDataParser::quoted(char quote) {
+  bool ascii;
+  return quoted(quote, ascii);
+}
+
+std::string_view SavedDataParser::quoted(char quote, bool& ascii) {
+  const std::size_t open = pos_;
+  const std::size_t n = src_.size();
+  const unsigned char ends = quote == '"' ? kEndsDoubleQuoted : kEndsSingleQuoted;
+  std::size_t i = open + 1;
+  bool escapes = false;
+  ascii = true;
+  for (;;) {
+    if (!quoteFollows(quote, i)) {
+      pos_ = open;
+      fail("unfinished string");
+    }
+    // A quote stands ahead, so this scan stops before the end.
+    const std::size_t from = i;
+    for (;;) {
+      while (!is(src_[i], ends)) ++i;
+      if (static_cast<unsigned char>(src_[i]) < 0x80) break;
+      ascii = false;
+      ++i;
+    }
+    if (src_[i] == quote && !escapes) {
+      pos_ = i + 1;
+      return src_.substr(from, i - from);
+    }
+    if (!escapes) {
+      escapes = true;
+      escaped_.clear();
+    }
+    escaped_.append(src_.data() + from, i - from);
+    if (src_[i] == quote) {
+      pos_ = i + 1;
+      return escaped_;
+    }
+    if (src_[i] == '\n') {
+      pos_ = open;
+      fail("line break in a string");
+    }
+    // A backslash with a quote still ahead: the escape's byte exists.
+    char c = src_[++i];
+    ++i;
+    switch (c) {
+      case 'a': escaped_ += '\a'; break;
+      case 'b': escaped_ += '\b'; break;
+      case 'f': escaped_ += '\f'; break;
+      case 'n': escaped_ += '\n'; break;
+      case 'r': escaped_ += '\r'; break;
+      case 't': escaped_ += '\t'; break;
+      case 'v': escaped_ += '\v'; break;
+      case '\n':
+        escaped_ += '\n';
+        if (i < n && src_[i] == '\r') ++i;
+        break;
+      case '\r':
+        escaped_ += '\n';
+        if (i < n && src_[i] == '\n') ++i;
+        break;
+      default:
+        if (is(c, kDigit)) {
+          int code = c - '0';
+          for (int k = 0; k < 2 && i < n && is(src_[i], kDigit); ++k) code = code * 10 + (src_[i++] - '0');
+          if (code > 255) {
+            pos_ = open;
+            fail("escape too large");
+          }
+          escaped_ += static_cast<char>(code);
+          ascii = ascii && code < 0x80;
+        } else {
+          escaped_ += c;  // `\\`, `\"`, `\'` and every unknown escape: the byte itself
+          ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        }
+    }
+  }
+}
+
+SavedText SavedDataParser::readText(char quote) {
+  bool ascii;
+  std::string_view bytes = quoted(quote, ascii);
+  return textOf(bytes, ascii);
+}
+
+SavedValue SavedDataParser::value(int depth) {
+  if (depth > kMaxDepth) fail("tables nested too deep");
+  skip();
+  if (pos_ >= src_.size()) fail("expected a value");
+  switch (char c = src_[pos_]) {
+    case '{':
+      return table(depth + 1);
+    case '"':
+    case '\'':
+      return readText(c);
+    case '[': {
+      int level = longBracket();
+      if (level < 0) fail("unexpected `[`");
+      std::string_view bytes = longBody(level);
+      return textOf(bytes, isAscii(bytes));
+    }
+    case '-': {
+      ++pos_;
+      skip();
+      auto v = number();
+      if (!v) fail("expected a number after `-`");
+      return -*v;
+    }
+    default:
+      break;
+  }
+  if (auto v = number()) return *v;
+  auto word = name();
+  if (!word) fail("expected a value");
+  if (*word == "true") return true;
+  if (*word == "false") return false;
+  if (*word == "nil") return SavedValue();
+  fail("unexpected `" + std::string(*word) + "`");
+}
+
+SavedValue SavedDataParser::table(int depth) {
+  const std::size_t n = src_.size();
+  ++pos_;  // the `{`
+  TableBuilder entries(*this);
+  for (;;) {
+    skip();
+    if (pos_ < n && src_[pos_] == '}') {
+      ++pos_;
+      return entries.finish();
+    }
+    const std::size_t entryStart = pos_;
+    if (pos_ < n && src_[pos_] == '[' && (pos_ + 1 >= n || (src_[pos_ + 1] != '[' && src_[pos_ + 1] != '='))) {
+      ++pos_;
+      // The game writes every key this way; a quoted key needs no SavedValue.
+      const bool quotedKey = depth <= kMaxDepth && pos_ < n && (src_[pos_] == '"' || src_[pos_] == '\'');
+      SavedText text;
+      SavedValue key;
+      if (quotedKey) {
+        text = readText(src_[pos_]);
+      } else {
+        key = value(depth);
+      }
+      skip();
+      if (pos_ >= n || src_[pos_] != ']') fail("expected `]`");
+      ++pos_;
+      skip();
+      if (pos_ >= n || src_[pos_] != '=') fail("expected `=`");
+      ++pos_;
+      if (quotedKey) {
+        entries.addNamed(std::move(text), value(depth));
+      } else {
+        if (key.isNull()) fail("a nil key");
+        entries.addKeyed(std::move(key), value(depth));
+      }
+    } else if (auto key = name(); key && *key != "true" && *key != "false" && *key != "nil") {
+      skip();
+      if (pos_ < n && src_[pos_] == '=' && (pos_ + 1 >= n || src_[pos_ + 1] != '=')) {
+        ++pos_;
+        entries.addNamed(SavedText(*key), value(depth));
+      } else {
+        pos_ = entryStart;
+        entries.addPositional(value(depth));
+      }
+    } else {
+      pos_ = entryStart;
+      entries.addPositional(value(depth));
+    }
+    skip();
+    if (pos_ < n && (src_[pos_] == ',' || src_[pos_] == ';')) {
+      ++pos_;
+    } else if (pos_ >= n || src_[pos_] != '}') {
+      fail("expected `,` or `}`");
+    }
+  }
+}
+
+void SavedDataParser::fail(std::string_view message) const {
+  auto lines = std::count(src_.begin(), src_.begin() + static_cast<std::ptrdiff_t>(pos_), '\n');
+  throw SavedVariablesError(std::string(message) + " at line " + std::to_string(lines + 1));
+}
+
+SavedText SavedDataParser::keyText(SavedValue& key) {
+  if (key.isText()) return std::move(key.asText());
+  if (key.isNumber()) return numberText(key.asNumber());
+  if (key.isBool()) return key.asBool() ? "true" : "false";
+  // A table as a key: like Lua, every such key is a key of its own.
+  return SavedText("table: " + std::to_string(++tableKeys_));
+}
+
+// The entries from `first` to the top of the map scratch, with a later entry of
+// a key replacing the earlier one in its place. Small tables compare keys
+// directly; large ones index them, so the cost stays linear.
+SavedMap SavedDataParser::uniqueEntries(std::size_t first) {
+  auto begin = mapScratch_.begin() + static_cast<std::ptrdiff_t>(first);
+  const std::size_t count = mapScratch_.size() - first;
+  SavedMap entries;
+  entries.reserve(count);
+  constexpr std::size_t kDirectLimit = 16;
+  if (count <= kDirectLimit) {
+    // One bit per key sketch: a key whose bit is clear cannot be a repeat.
+    std::uint64_t seen = 0;
+    for (auto it = begin; it != mapScratch_.end(); ++it) {
+      std::string_view key = it->first;
+      std::uint64_t bit = std::uint64_t{1} << (keySketch(key) & 63);
+      if (seen & bit) {
+        auto same = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == it->first; });
+        if (same != entries.end()) {
+          same->second = std::move(it->second);
+          continue;
+        }
+      }
+      seen |= bit;
+      entries.push_back(std::move(*it));
+    }
+  } else {
+    // The views point into `entries`, which never reallocates (reserved above).
+    std::unordered_map<std::string_view, std::size_t> index;
+    index.reserve(count);
+    for (auto it = begin; it != mapScratch_.end(); ++it) {
+      entries.push_back(std::move(*it));
+      auto [at, added] = index.try_emplace(entries.back().first, entries.size() - 1);
+      if (!added) {
+        entries[at->second].second = std::move(entries.back().second);
+        entries.pop_back();
+      }
+    }
+  }
+  mapScratch_.erase(begin, mapScratch_.end());
+  if (entries.size() < count) return SavedMap(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+  return entries;
+}
+
+}  // namespace quillmark
