@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -252,6 +253,47 @@ TEST(SavedVariablesReader, NestsTwoHundredTablesDeep) {
        }(),
        "tables nested too deep at line 1"},
   });
+}
+
+// The operations that may find nothing leave the position where it was.
+TEST(SavedDataParser, OperationsStopWhereTheirFormEnds) {
+  struct NumberCase {
+    const char* text;
+    std::optional<double> value;
+    std::size_t end;
+  };
+  const NumberCase numbers[] = {
+      {"0x1Fg", 31, 4}, {"0x", 0, 1},        {"0xg", 0, 1},    {"1e+", 1, 1},  {"1e+5x", 1e5, 4}, {"5.e3x", 5000, 4},
+      {"1..2", 1, 2},   {".5.5", 0.5, 2},    {".e", {}, 0},    {"e5", {}, 0},  {"-1", {}, 0},     {"007", 7, 3},
+  };
+  for (const auto& c : numbers) {
+    SavedDataParser parser(c.text);
+    EXPECT_EQ(parser.number(), c.value) << c.text;
+    EXPECT_EQ(parser.pos(), c.end) << c.text;
+  }
+
+  struct BracketCase {
+    const char* text;
+    int level;
+    std::size_t end;
+  };
+  const BracketCase brackets[] = {{"[[", 0, 2}, {"[==[", 2, 4}, {"[=x", -1, 0}, {"[ [", -1, 0}, {"x", -1, 0}};
+  for (const auto& c : brackets) {
+    SavedDataParser parser(c.text);
+    EXPECT_EQ(parser.longBracket(), c.level) << c.text;
+    EXPECT_EQ(parser.pos(), c.end) << c.text;
+  }
+
+  SavedDataParser names("9a");
+  EXPECT_EQ(names.name(), std::nullopt);
+  EXPECT_EQ(names.pos(), 0u);
+
+  SavedDataParser strings("'a\\'b' [=[\nc]]]=]!");
+  EXPECT_EQ(strings.quoted('\''), "a'b");
+  strings.skip();
+  ASSERT_EQ(strings.longBracket(), 1);
+  EXPECT_EQ(strings.longBody(1), "c]]");
+  EXPECT_EQ(strings.pos(), 17u);
 }
 
 // The reader runs on the window's thread. Its deepest files must fit well within
