@@ -6,13 +6,7 @@
 
 namespace quillmark {
 
-SavedText::SavedText(std::string_view text) {
-  if (text.size() <= kInlineMax) {
-    std::memcpy(bytes_, kEmpty, sizeof bytes_);
-    bytes_[0] = static_cast<unsigned char>(text.size() << 1 | kInlineFlag);
-    std::memcpy(bytes_ + 1, text.data(), text.size());
-    return;
-  }
+void SavedText::placeOnHeap(std::string_view text) {
   if (text.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("text too long");
   // operator new aligns far beyond 2 bytes, so the pointer's low bit is clear.
   char* p = static_cast<char*>(::operator new(kSizeBytes + text.size()));

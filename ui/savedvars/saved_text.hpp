@@ -17,7 +17,14 @@ namespace quillmark {
 class SavedText {
  public:
   SavedText() noexcept : bytes_{kInlineFlag} {}
-  SavedText(std::string_view text);
+  SavedText(std::string_view text) : bytes_{} {
+    if (text.size() > kInlineMax) {
+      placeOnHeap(text);
+      return;
+    }
+    bytes_[0] = static_cast<unsigned char>(text.size() << 1 | kInlineFlag);
+    for (std::size_t i = 0; i < text.size(); ++i) bytes_[i + 1] = static_cast<unsigned char>(text[i]);
+  }
   SavedText(const std::string& text) : SavedText(std::string_view(text)) {}
   SavedText(const char* text) : SavedText(std::string_view(text)) {}
   SavedText(const SavedText& other) : SavedText(other.view()) {}
@@ -72,6 +79,7 @@ class SavedText {
   static constexpr std::size_t kSizeBytes = sizeof(std::uint32_t);
   static constexpr unsigned char kEmpty[8] = {kInlineFlag};
 
+  void placeOnHeap(std::string_view text);
   bool isInline() const { return (bytes_[0] & kInlineFlag) != 0; }
   char* block() const {
     char* p;
