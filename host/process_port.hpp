@@ -1,6 +1,9 @@
 // The interface's ProcessControl and CommandLinePort onto the host services.
+// Ending or relaunching the program first saves the settings store, so a
+// change made in the moments before is not lost with the process.
 #pragma once
 
+#include "host/host_settings_store.hpp"
 #include "platform/linux/command_line_service.hpp"
 #include "platform/linux/process_control_service.hpp"
 #include "ui/shell/command_line_port.hpp"
@@ -10,18 +13,28 @@ namespace quillmark {
 
 class ProcessPort final : public ProcessControl {
  public:
-  explicit ProcessPort(ProcessControlService& service) : service_(service) {}
+  ProcessPort(ProcessControlService& service, HostSettingsStore& settings)
+      : service_(service), settings_(settings) {}
   Task<void> exit(int code) override {
+    co_await saveSettings();
     service_.exit(code);
-    co_return;
   }
   Task<void> relaunch() override {
+    co_await saveSettings();
     service_.relaunch();
-    co_return;
   }
 
  private:
+  // A store that cannot be saved does not keep the program from ending.
+  Task<void> saveSettings() {
+    try {
+      co_await settings_.flush();
+    } catch (const std::exception&) {
+    }
+  }
+
   ProcessControlService& service_;
+  HostSettingsStore& settings_;
 };
 
 class CommandLineServicePort final : public CommandLinePort {

@@ -1,5 +1,6 @@
 #include "host/host.hpp"
 
+#include "host/host_services.hpp"
 #include "host/large_stack_thread.hpp"
 #include "host/stand_in_interface.hpp"
 #include "platform/embedded_assets.hpp"
@@ -43,16 +44,31 @@ void run() {
   ApplicationBuilder builder;
   auto scopes = std::make_unique<PersistedScopeService>();
   PersistedScopeService* grantedFolders = scopes.get();
+  auto access = std::make_shared<HostAccess>(*grantedFolders);
+  auto opener = std::make_unique<OpenerService>(access);
+  OpenerService* links = opener.get();
   builder.service(std::make_unique<SingleInstance>(&on_second_instance))
+      .service(std::make_unique<FileService>(access))
       .service(std::move(scopes))
       .service(std::make_unique<FolderDialog>(
           [grantedFolders](const std::string& folder) { grantedFolders->scope().add(folder); }))
+      // The HTTP service joins here, between the dialog and the opener.
+      .service(std::move(opener))
+      .service(std::make_unique<ProcessRunnerService>(access))
+      .service(std::make_unique<SettingsStoreService>(access))
+      .service(std::make_unique<OsFactsService>(access))
       .service(std::make_unique<ProcessControlService>())
-      .service(std::make_unique<CommandLineService>());
+      .service(std::make_unique<CommandLineService>())
+      .service(std::make_unique<AutostartService>(access));
+  // The updater joins last, after autostart.
+  access.reset();
   builder.setup(&setup_app);
 
   std::unique_ptr<StandInInterface> interface;
-  builder.onPageCommitted([&interface](Application& application, MainWindow& window) {
+  builder.onPageCommitted([&interface, links](Application& application, MainWindow& window) {
+    // Links the page opens go to the system browser, as far as the opener's grant reaches.
+    window.webView().onLinkOpened(
+        [links](const std::string& url) { links->port().openUrl(url).detach(); });
     interface.reset();  // the page it served is gone
     interface = std::make_unique<StandInInterface>(application, window);
   });

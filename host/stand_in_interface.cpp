@@ -1,5 +1,6 @@
 #include "host/stand_in_interface.hpp"
 
+#include "host/host_services.hpp"
 #include "ui/shell/window.hpp"
 
 #include <nlohmann/json.hpp>
@@ -21,7 +22,8 @@ StandInInterface::StandInInterface(Application& application, MainWindow& window)
     : window_(window),
       windowPort_(window),
       trayPort_(application.context().package.productName, application.context().defaultWindowIcon),
-      process_(required<ProcessControlService>(application)),
+      process_(required<ProcessControlService>(application),
+               required<SettingsStoreService>(application).port()),
       commandLine_(required<CommandLineService>(application)),
       tray_(trayPort_, windowPort_, process_) {
   window_.webView().onMessage([this](const std::string& text) { onPageMessage(text); });

@@ -164,7 +164,7 @@ void WebView::serve(WebKitURISchemeRequest* request, gpointer self) {
 }
 
 gboolean WebView::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
-                               WebKitPolicyDecisionType type, gpointer) {
+                               WebKitPolicyDecisionType type, gpointer self) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
       type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;
@@ -175,6 +175,12 @@ gboolean WebView::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
   // New windows are never opened, whatever the address.
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || uri == nullptr || !isOwnAddress(uri)) {
     webkit_policy_decision_ignore(decision);
+    // Only what the user asked for leaves the program: a script alone opens nothing.
+    auto* web = static_cast<WebView*>(self);
+    if (uri != nullptr && !isOwnAddress(uri) && webkit_navigation_action_is_user_gesture(action) &&
+        web->onLink_) {
+      web->onLink_(uri);
+    }
     return TRUE;
   }
   return FALSE;

@@ -1,7 +1,8 @@
 // WebView: the web view of the window "main". It shows the embedded page under
 // our own scheme, quillmark://app/, registered as secure and CORS-enabled (the
 // interface's code is a module script and fonts are fetched in CORS mode), and
-// refuses every navigation to any other address.
+// refuses every navigation to any other address and every new window. A link
+// the user follows to another address is handed to the link listener instead.
 //
 // The bridge: the page posts text to the host with
 // window.webkit.messageHandlers.quillmark.postMessage(text) (the handler's
@@ -47,6 +48,9 @@ class WebView {
   void onMessage(MessageListener listener) { onMessage_ = std::move(listener); }
   // Each time a page of ours starts to load, before any of its scripts run.
   void onPageCommitted(Listener listener) { onCommitted_ = std::move(listener); }
+  // The user followed a link (or asked for a new window) to an address that is
+  // not ours; the view itself stays where it is.
+  void onLinkOpened(MessageListener listener) { onLink_ = std::move(listener); }
   // The user pressed the mouse on a drag region.
   void onDragRequested(Listener listener) { onDrag_ = std::move(listener); }
   // Calls the page's render function with `payload`; does nothing when the
@@ -59,7 +63,7 @@ class WebView {
  private:
   static void serve(WebKitURISchemeRequest* request, gpointer self);
   static gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
-                               WebKitPolicyDecisionType type, gpointer);
+                               WebKitPolicyDecisionType type, gpointer self);
   static void messageReceived(WebKitUserContentManager*, WebKitJavascriptResult* result,
                               gpointer self);
   static void dragReceived(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
@@ -72,6 +76,7 @@ class WebView {
   MessageListener onMessage_;
   Listener onCommitted_;
   Listener onDrag_;
+  MessageListener onLink_;
 };
 
 }  // namespace quillmark

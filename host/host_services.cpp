@@ -1,0 +1,39 @@
+#include "host/host_services.hpp"
+
+namespace quillmark {
+
+const AccessGuard& HostAccess::guard(const Application& application) {
+  if (!guard_) guard_.emplace(application.context().capability, folders_.scope());
+  return *guard_;
+}
+
+FileSystemPort& FileService::port() {
+  if (!port_) port_ = std::make_unique<HostFileSystem>(access_->guard(*application_), access_->pool());
+  return *port_;
+}
+
+void OpenerService::initialise(Application& application) {
+  port_ = std::make_unique<HostUrlOpener>(access_->guard(application), access_->pool());
+}
+
+void ProcessRunnerService::initialise(Application& application) {
+  runCommand_ = hostRunCommand(access_->guard(application), access_->pool());
+}
+
+void SettingsStoreService::initialise(Application& application) {
+  port_ = std::make_unique<HostSettingsStore>(
+      access_->guard(application), access_->pool(),
+      HostSettingsStore::defaultFile(application.context().package.identifier));
+}
+
+void OsFactsService::initialise(Application& application) {
+  platform_ = hostPlatform();
+  hostName_ = hostHostName(access_->guard(application));
+}
+
+void AutostartService::initialise(Application& application) {
+  port_ = std::make_unique<HostAutostart>(access_->guard(application), access_->pool(),
+                                          programAutostartEntry());
+}
+
+}  // namespace quillmark
