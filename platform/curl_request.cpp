@@ -101,9 +101,9 @@ void CurlRequest::setMethodAndBody(const HttpRequest& request) {
   if (const auto* text = std::get_if<std::string>(&request.body)) {
     set(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(text->size()));
     set(easy_, CURLOPT_COPYPOSTFIELDS, text->data());
-  } else if (const auto* parts = std::get_if<HttpFormParts>(&request.body)) {
+  } else if (const auto* parts = std::get_if<MultipartForm>(&request.body)) {
     mime_ = curl_mime_init(easy_);
-    for (const HttpFormPart& part : *parts) {
+    for (const FormPart& part : *parts) {
       curl_mimepart* mimePart = curl_mime_addpart(mime_);
       if (mimePart == nullptr) throw std::runtime_error("the HTTP client ran out of memory");
       check(curl_mime_name(mimePart, part.name.c_str()));

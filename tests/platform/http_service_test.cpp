@@ -10,9 +10,9 @@
 #include <semaphore>
 #include <thread>
 
-#include "platform/realtime_loop.hpp"
+#include "tests/support/endless_body.hpp"
 #include "tests/support/loopback_server.hpp"
-#include "tests/support/realtime_wait.hpp"
+#include "tests/support/real_waits.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "ui/core/errors.hpp"
 
@@ -73,7 +73,7 @@ class HttpServiceTest : public ::testing::Test {
   }
 
   void waitFor(const Answer& answer) {
-    ASSERT_TRUE(testing::runUntil(loop, [&] { return answer.came; }));
+    ASSERT_TRUE(testing::waitUntil(loop, [&] { return answer.came; }));
   }
 
   // Reads one piece of the body and waits for it.
@@ -85,7 +85,7 @@ class HttpServiceTest : public ::testing::Test {
       chunk = std::move(bytes);
       done = true;
     });
-    EXPECT_TRUE(testing::runUntil(loop, [&] { return done; }));
+    EXPECT_TRUE(testing::waitUntil(loop, [&] { return done; }));
     return chunk;
   }
 
@@ -106,7 +106,7 @@ class HttpServiceTest : public ::testing::Test {
       });
     };
     next();
-    EXPECT_TRUE(testing::runUntil(loop, [&] { return done; }));
+    EXPECT_TRUE(testing::waitUntil(loop, [&] { return done; }));
     return body;
   }
 
@@ -122,7 +122,7 @@ class HttpServiceTest : public ::testing::Test {
   Capability capability = mainCapability(server.url(), "https://chat.example/invite");
   PersistedScope folders{temp.path() + "/granted-folders.json"};
   AccessGuard guard{capability, folders};
-  RealtimeLoop loop;
+  testing::VirtualLoop loop;
   std::optional<HttpService> http{std::in_place, loop, guard};
 };
 
@@ -344,34 +344,8 @@ TEST_F(HttpServiceTest, AConnectionThatDropsMidBodyFailsTheRead) {
   }
 }
 
-// A body that runs until the client goes away; the server reports when it did.
-class EndlessBody {
- public:
-  explicit EndlessBody(LoopbackServer& server) {
-    server.routes().Get("/api/endless", [this](const httplib::Request&, httplib::Response& res) {
-      res.set_chunked_content_provider("application/zip", [this](std::size_t, httplib::DataSink& sink) {
-        sink.write("first", 5);
-        if (!ended.try_acquire_for(10s)) return false;
-        // Once the client has closed its end, a write fails within a few tries;
-        // these small writes all fit in the socket's buffers while it is open.
-        for (int i = 0; i < 10000; ++i) {
-          if (!sink.write("more more more..", 16)) {
-            clientWentAway.release();
-            return false;
-          }
-        }
-        sink.done();
-        return true;
-      });
-    });
-  }
-
-  std::binary_semaphore ended{0};
-  std::binary_semaphore clientWentAway{0};
-};
-
 TEST_F(HttpServiceTest, EndingAnExchangeStopsItsTransferAndItsHandlers) {
-  EndlessBody endless(server);
+  testing::EndlessBody endless(server, "/api/endless");
   server.start();
   const std::function<void(std::optional<HttpExchange>&)> ways[] = {
       [](std::optional<HttpExchange>& exchange) { exchange->cancel(); },
@@ -391,11 +365,10 @@ TEST_F(HttpServiceTest, EndingAnExchangeStopsItsTransferAndItsHandlers) {
     bool readAnswered = false;
     exchange->read([&](std::exception_ptr, std::optional<std::string>) { readAnswered = true; });
     end(exchange);
-    endless.ended.release();
-    EXPECT_TRUE(endless.clientWentAway.try_acquire_for(10s));
+    endless.goOn();
+    EXPECT_TRUE(endless.clientWentAway());
     // Whatever was posted before the end runs now, and calls nothing.
-    loop.post([this] { loop.quit(); });
-    loop.run();
+    loop.runReady();
     EXPECT_FALSE(readAnswered);
   }
 }
@@ -425,7 +398,7 @@ TEST_F(HttpServiceTest, AMultipartFormArrivesPartByPartInItsOrder) {
 
   // Content with line breaks, a boundary look-alike and a NUL goes unchanged.
   const std::string content = std::string("Quillmark = {\r\n--\r\n--x\r\n\0}\n", 25);
-  HttpRequest request{"POST", {}, HttpFormParts{
+  HttpRequest request{"POST", {}, MultipartForm{
       {"file", content, "Quillmark.lua", "text/plain"},
       {"kind", "character", std::nullopt, std::nullopt},
       {"session", "", std::nullopt, std::nullopt},
@@ -489,7 +462,7 @@ TEST(HttpServiceTls, AnUntrustedCertificateGivesNoAnswer) {
   Capability capability = mainCapability(server.url(), "https://chat.example/invite");
   PersistedScope folders{temp.path() + "/granted-folders.json"};
   AccessGuard guard{capability, folders};
-  RealtimeLoop loop;
+  testing::VirtualLoop loop;
   HttpService http{loop, guard};
 
   Answer answer;
@@ -497,7 +470,7 @@ TEST(HttpServiceTls, AnUntrustedCertificateGivesNoAnswer) {
     answer.came = true;
     answer.failure = failure;
   });
-  ASSERT_TRUE(testing::runUntil(loop, [&] { return answer.came; }));
+  ASSERT_TRUE(testing::waitUntil(loop, [&] { return answer.came; }));
   ASSERT_TRUE(answer.failure);
   EXPECT_NE(errorText(answer.failure).find("certificate"), std::string::npos) << errorText(answer.failure);
   server.stop();

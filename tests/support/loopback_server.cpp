@@ -19,6 +19,9 @@ LoopbackServer::LoopbackServer(const std::string& certificateFile, const std::st
 LoopbackServer::~LoopbackServer() { stop(); }
 
 void LoopbackServer::bind() {
+  // Headers and body go out in separate writes; without this, Nagle's algorithm
+  // holds the body back for the client's delayed acknowledgement.
+  server_->set_tcp_nodelay(true);
   // Bound and listening from here on: a connection waits in the backlog until
   // start() accepts it.
   port_ = server_->bind_to_any_port("127.0.0.1");
