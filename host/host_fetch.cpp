@@ -54,7 +54,8 @@ class HostFetchBody final : public FetchBody {
 };
 
 HttpRequest httpRequestOf(FetchRequest& request) {
-  return HttpRequest{std::move(request.method), std::move(request.headers), std::move(request.body)};
+  return HttpRequest{std::move(request.method), std::move(request.headers),
+                     std::move(request.body)};
 }
 
 Task<FetchAnswer> fetchThrough(HttpService& http, std::string url, FetchRequest request) {

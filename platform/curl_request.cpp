@@ -134,7 +134,8 @@ void CurlRequest::setHeaders(const HttpRequest& request) {
   };
   for (const auto& [name, value] : request.headers) {
     // The value is left out of the message: it may be a secret.
-    if (!isToken(name) || !safeValue(value)) throw std::invalid_argument("invalid HTTP header: " + name);
+    if (!isToken(name) || !safeValue(value))
+      throw std::invalid_argument("invalid HTTP header: " + name);
     // "Name;" is libcurl's way to send a header with an empty value.
     append(value.empty() ? name + ";" : name + ": " + value);
   }

@@ -90,9 +90,13 @@ class HttpEngine {
     curl_multi_cleanup(multi_);
   }
 
-  void start(std::shared_ptr<HttpTransfer> transfer) { command(Action::Start, std::move(transfer)); }
+  void start(std::shared_ptr<HttpTransfer> transfer) {
+    command(Action::Start, std::move(transfer));
+  }
   void stop(std::shared_ptr<HttpTransfer> transfer) { command(Action::Stop, std::move(transfer)); }
-  void resume(std::shared_ptr<HttpTransfer> transfer) { command(Action::Resume, std::move(transfer)); }
+  void resume(std::shared_ptr<HttpTransfer> transfer) {
+    command(Action::Resume, std::move(transfer));
+  }
 
  private:
   enum class Action { Start, Stop, Resume };
@@ -285,10 +289,10 @@ void HttpExchange::read(ReadHandler onRead) {
   try {
     transfer.guard.checkCommand(commands::kFetchReadBody);
   } catch (...) {
-    transfer.loop.post([transfer = transfer_, onRead = std::move(onRead),
-                        failure = std::current_exception()] {
-      if (!transfer->ended) onRead(failure, std::nullopt);
-    });
+    transfer.loop.post(
+        [transfer = transfer_, onRead = std::move(onRead), failure = std::current_exception()] {
+          if (!transfer->ended) onRead(failure, std::nullopt);
+        });
     return;
   }
   bool post = false;

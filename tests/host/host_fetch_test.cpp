@@ -66,7 +66,8 @@ TEST_F(HostFetchTest, AnAnswerCarriesItsStatusLineHeadersAndBody) {
     res.set_header("X-Quillmark-Id", "7");
     res.set_content(R"({"id":7})", "application/json");
   });
-  server.routes().Get("/api/nothing", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+  server.routes().Get("/api/nothing",
+                      [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
   server.start();
 
   FetchRequest post;
@@ -137,7 +138,8 @@ TEST_F(HostFetchTest, DroppingTheAnswerEndsItsRequest) {
 TEST_F(HostFetchTest, ARefusedUrlFailsLikeAMissingAnswer) {
   server.start();
   FetchRequest request;
-  std::exception_ptr failure = failureOf(fetch("https://elsewhere.example/api/me", std::move(request)));
+  std::exception_ptr failure =
+      failureOf(fetch("https://elsewhere.example/api/me", std::move(request)));
   EXPECT_EQ(errorText(failure), "forbidden url: https://elsewhere.example/api/me");
 }
 

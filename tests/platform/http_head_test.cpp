@@ -37,11 +37,13 @@ TEST(HeadReader, ReadsTheFinalAnswersHeadFromTheLinesCurlHandsOver) {
        101, "Switching Protocols", {{"Upgrade", "websocket"}}, false},
       {"204 has no body", {"HTTP/1.1 204 No Content\r\n", "\r\n"}, 204, "No Content", {}, false},
       {"205 has no body", {"HTTP/1.1 205 Reset Content\n", "\n"}, 205, "Reset Content", {}, false},
-      {"304 has no body", {"HTTP/1.1 304 Not Modified\r\n", "\r\n"}, 304, "Not Modified", {}, false},
+      {"304 has no body",
+       {"HTTP/1.1 304 Not Modified\r\n", "\r\n"}, 304, "Not Modified", {}, false},
       {"values trimmed, folded lines joined, repeated names kept",
        {"HTTP/1.1 200 OK\r\n", "X-A:   v  \r\n", "X-Long: a\r\n", "\t b\r\n", "Set-Cookie: 1\r\n",
         "Set-Cookie: 2\r\n", "\r\n"},
-       200, "OK", {{"X-A", "v"}, {"X-Long", "a b"}, {"Set-Cookie", "1"}, {"Set-Cookie", "2"}}, true},
+       200, "OK",
+       {{"X-A", "v"}, {"X-Long", "a b"}, {"Set-Cookie", "1"}, {"Set-Cookie", "2"}}, true},
   };
   for (const HeadCase& c : cases) {
     SCOPED_TRACE(c.what);

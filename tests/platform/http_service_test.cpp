@@ -144,7 +144,8 @@ TEST_F(HttpServiceTest, SendsTheMethodHeadersAndBodyAsGiven) {
   const Case cases[] = {
       {{"GET", {{"X-Client", "Quillmark"}, {"Accept", "text/event-stream"}}, {}}, "", std::nullopt},
       {{"POST", {{"Content-Type", "application/json"}}, std::string(R"({"deviceName":"pc"})")},
-       R"({"deviceName":"pc"})", "application/json"},
+       R"({"deviceName":"pc"})",
+       "application/json"},
       {{"PUT", {}, std::string("plain words")}, "plain words", "text/plain;charset=UTF-8"},
       {{"POST", {}, {}}, "", std::nullopt},
   };
@@ -210,10 +211,11 @@ TEST_F(HttpServiceTest, AnyStatusIsAnAnswerWithItsReasonHeadersAndBody) {
     SCOPED_TRACE(c.path);
     Answer answer;
     std::thread::id answeredOn;
-    HttpExchange exchange = http->fetch(api(c.path), {}, [&](std::exception_ptr failure, HttpHead head) {
-      answeredOn = std::this_thread::get_id();
-      answer = {true, failure, std::move(head)};
-    });
+    HttpExchange exchange =
+        http->fetch(api(c.path), {}, [&](std::exception_ptr failure, HttpHead head) {
+          answeredOn = std::this_thread::get_id();
+          answer = {true, failure, std::move(head)};
+        });
     waitFor(answer);
     ASSERT_FALSE(answer.failure) << errorText(answer.failure);
     EXPECT_EQ(answeredOn, loopThread);
@@ -230,8 +232,9 @@ TEST_F(HttpServiceTest, AnyStatusIsAnAnswerWithItsReasonHeadersAndBody) {
 
 TEST_F(HttpServiceTest, AnswersThatNeverCarryABodyEndAtOnce) {
   for (int status : {204, 205, 304}) {
-    server.routes().Get("/api/status/" + std::to_string(status),
-                        [status](const httplib::Request&, httplib::Response& res) { res.status = status; });
+    server.routes().Get(
+        "/api/status/" + std::to_string(status),
+        [status](const httplib::Request&, httplib::Response& res) { res.status = status; });
   }
   server.start();
   for (int status : {204, 205, 304}) {
@@ -264,7 +267,8 @@ TEST_F(HttpServiceTest, RefusedRequestsFailBeforeAnyConnection) {
       {server.url("other/api/me"), {}, "forbidden url: " + server.url("other/api/me")},
       {server.url("api/../admin"), {}, "forbidden url: " + server.url("api/../admin")},
       {otherHost + "api/me", {}, "forbidden url: " + otherHost + "api/me"},
-      {api("me"), {"GET", {{"Authorization", "Bearer s3cret\r\nX-Injected: 1"}}, {}},
+      {api("me"),
+       {"GET", {{"Authorization", "Bearer s3cret\r\nX-Injected: 1"}}, {}},
        "invalid HTTP header: Authorization"},
       {api("me"), {"GET", {{"X-Nul", std::string("a\0b", 3)}}, {}}, "invalid HTTP header: X-Nul"},
       {api("me"), {"GET", {{"Bad Name", "x"}}, {}}, "invalid HTTP header: Bad Name"},
@@ -293,13 +297,14 @@ TEST_F(HttpServiceTest, NoAnswerWhenNothingListens) {
 TEST_F(HttpServiceTest, TheBodyComesChunkByChunkAsItIsSent) {
   std::binary_semaphore more{0};
   server.routes().Get("/api/stream", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_chunked_content_provider("text/event-stream", [&](std::size_t, httplib::DataSink& sink) {
-      sink.write("first", 5);
-      if (!more.try_acquire_for(10s)) return false;
-      sink.write("second", 6);
-      sink.done();
-      return true;
-    });
+    res.set_chunked_content_provider("text/event-stream",
+                                     [&](std::size_t, httplib::DataSink& sink) {
+                                       sink.write("first", 5);
+                                       if (!more.try_acquire_for(10s)) return false;
+                                       sink.write("second", 6);
+                                       sink.done();
+                                       return true;
+                                     });
   });
   server.start();
 
@@ -318,10 +323,11 @@ TEST_F(HttpServiceTest, TheBodyComesChunkByChunkAsItIsSent) {
 
 TEST_F(HttpServiceTest, AConnectionThatDropsMidBodyFailsTheRead) {
   server.routes().Get("/api/sized", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content_provider(1000, "application/zip", [](std::size_t, std::size_t, httplib::DataSink& sink) {
-      sink.write(std::string(400, 'z').data(), 400);
-      return false;  // the connection goes, 600 bytes short
-    });
+    res.set_content_provider(1000, "application/zip",
+                             [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                               sink.write(std::string(400, 'z').data(), 400);
+                               return false;  // the connection goes, 600 bytes short
+                             });
   });
   server.routes().Get("/api/chunked", [](const httplib::Request&, httplib::Response& res) {
     res.set_chunked_content_provider("text/event-stream", [](std::size_t, httplib::DataSink& sink) {
@@ -398,13 +404,15 @@ TEST_F(HttpServiceTest, AMultipartFormArrivesPartByPartInItsOrder) {
 
   // Content with line breaks, a boundary look-alike and a NUL goes unchanged.
   const std::string content = std::string("Quillmark = {\r\n--\r\n--x\r\n\0}\n", 25);
-  HttpRequest request{"POST", {}, MultipartForm{
-      {"file", content, "Quillmark.lua", "text/plain"},
-      {"kind", "character", std::nullopt, std::nullopt},
-      {"session", "", std::nullopt, std::nullopt},
-      {"character", "Zo\xC3\xAB of Argent Dawn", std::nullopt, std::nullopt},
-      {"format", "delta/1", std::nullopt, std::nullopt},
-  }};
+  HttpRequest request{"POST",
+                      {},
+                      MultipartForm{
+                          {"file", content, "Quillmark.lua", "text/plain"},
+                          {"kind", "character", std::nullopt, std::nullopt},
+                          {"session", "", std::nullopt, std::nullopt},
+                          {"character", "Zo\xC3\xAB of Argent Dawn", std::nullopt, std::nullopt},
+                          {"format", "delta/1", std::nullopt, std::nullopt},
+                      }};
   Answer answer;
   HttpExchange exchange = fetch(api("uploads"), request, answer);
   waitFor(answer);
@@ -466,13 +474,15 @@ TEST(HttpServiceTls, AnUntrustedCertificateGivesNoAnswer) {
   HttpService http{loop, guard};
 
   Answer answer;
-  HttpExchange exchange = http.fetch(server.url("api/me"), {}, [&](std::exception_ptr failure, HttpHead) {
-    answer.came = true;
-    answer.failure = failure;
-  });
+  HttpExchange exchange =
+      http.fetch(server.url("api/me"), {}, [&](std::exception_ptr failure, HttpHead) {
+        answer.came = true;
+        answer.failure = failure;
+      });
   ASSERT_TRUE(testing::waitUntil(loop, [&] { return answer.came; }));
   ASSERT_TRUE(answer.failure);
-  EXPECT_NE(errorText(answer.failure).find("certificate"), std::string::npos) << errorText(answer.failure);
+  EXPECT_NE(errorText(answer.failure).find("certificate"), std::string::npos)
+      << errorText(answer.failure);
   server.stop();
   EXPECT_FALSE(served);
 }

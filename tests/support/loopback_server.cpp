@@ -33,7 +33,8 @@ void LoopbackServer::start() {
   // stop() only ends a server that runs.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!server_->is_running()) {
-    if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the test server does not start");
+    if (std::chrono::steady_clock::now() > deadline)
+      throw std::runtime_error("the test server does not start");
     std::this_thread::yield();
   }
 }

@@ -138,11 +138,13 @@ Task<nlohmann::json> ServiceApi::json(std::string target, FetchRequest details,
 }
 
 Task<nlohmann::json> ServiceApi::deviceStart(std::string deviceName) const {
-  return json("api/device/start", jsonRequest("POST", {{"deviceName", std::move(deviceName)}}), false);
+  return json("api/device/start", jsonRequest("POST", {{"deviceName", std::move(deviceName)}}),
+              false);
 }
 
 Task<nlohmann::json> ServiceApi::devicePoll(std::string deviceCode) const {
-  return json("api/device/poll", jsonRequest("POST", {{"deviceCode", std::move(deviceCode)}}), false);
+  return json("api/device/poll", jsonRequest("POST", {{"deviceCode", std::move(deviceCode)}}),
+              false);
 }
 
 Task<FetchAnswer> ServiceApi::deviceEvents(std::string deviceCode, CancelToken abort) const {

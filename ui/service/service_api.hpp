@@ -41,7 +41,8 @@ using ClientInfoSource = std::function<ClientInfo()>;
 
 // Download progress: the bytes received so far and the total, when the answer
 // gave one.
-using DownloadProgress = std::function<void(std::int64_t received, std::optional<std::int64_t> total)>;
+using DownloadProgress =
+    std::function<void(std::int64_t received, std::optional<std::int64_t> total)>;
 
 // The fields of an upload in the order they are sent; an absent value is left out.
 using UploadFields = std::vector<std::pair<std::string, std::optional<std::string>>>;

@@ -66,7 +66,9 @@ class ServiceApiOverHttpTest : public ::testing::Test {
   HttpService http{loop, guard};
   ServiceApi api{server.url(), hostFetch(http),
                  [] { return readyTask(std::optional<std::string>(kToken)); },
-                 [] { return ClientInfo{"0.1.10 (dev)", "1.4.2", "linux"}; }};
+                 [] {
+                   return ClientInfo{"0.1.10 (dev)", "1.4.2", "linux"};
+                 }};
 };
 
 TEST_F(ServiceApiOverHttpTest, ASeveralMiBDownloadReportsProgressFromZeroToItsTotal) {
@@ -76,17 +78,19 @@ TEST_F(ServiceApiOverHttpTest, ASeveralMiBDownloadReportsProgressFromZeroToItsTo
     std::uint64_t word = random();
     release.append(reinterpret_cast<const char*>(&word), sizeof word);
   }
-  server.routes().Get("/api/files/Quillmark-1.4.2.zip", [&](const httplib::Request&, httplib::Response& res) {
-    res.set_content(release, "application/zip");
-  });
+  server.routes().Get("/api/files/Quillmark-1.4.2.zip",
+                      [&](const httplib::Request&, httplib::Response& res) {
+                        res.set_content(release, "application/zip");
+                      });
   server.start();
 
   using Report = std::pair<std::int64_t, std::optional<std::int64_t>>;
   std::vector<Report> reports;
-  std::string bytes = waitForTask(
-      loop, api.download("api/files/Quillmark-1.4.2.zip", [&](std::int64_t received, std::optional<std::int64_t> total) {
-        reports.emplace_back(received, total);
-      }));
+  std::string bytes =
+      waitForTask(loop, api.download("api/files/Quillmark-1.4.2.zip",
+                                     [&](std::int64_t received, std::optional<std::int64_t> total) {
+                                       reports.emplace_back(received, total);
+                                     }));
   const auto size = static_cast<std::int64_t>(release.size());
   EXPECT_TRUE(bytes == release);
   ASSERT_GT(reports.size(), 2u);
@@ -124,9 +128,15 @@ TEST_F(ServiceApiOverHttpTest, AnUploadArrivesAsAMultipartFormInItsOrder) {
   server.start();
 
   const std::string delta = std::string("{\"format\":\"delta/1\",\r\n\"ops\":[]}\0", 31);
-  UploadFields fields{{"kind", "character"},  {"sha256", "9f86d0"},      {"writtenAt", "2026-01-01T10:00:00.000Z"},
-                      {"session", std::nullopt}, {"clientVersion", "0.1.10"}, {"addonVersion", ""},
-                      {"accountKey", "ab12"}, {"character", "Zo\xC3\xAB"}, {"format", "delta/1"}};
+  UploadFields fields{{"kind", "character"},
+                      {"sha256", "9f86d0"},
+                      {"writtenAt", "2026-01-01T10:00:00.000Z"},
+                      {"session", std::nullopt},
+                      {"clientVersion", "0.1.10"},
+                      {"addonVersion", ""},
+                      {"accountKey", "ab12"},
+                      {"character", "Zo\xC3\xAB"},
+                      {"format", "delta/1"}};
   json answer = waitForTask(loop, api.upload(fields, delta, "Quillmark.delta.json"));
   EXPECT_EQ(answer["formatAccepted"], true);
 
@@ -160,9 +170,11 @@ TEST_F(ServiceApiOverHttpTest, FailedAnswersCarryTheServersStatusLineOrError) {
   };
   answer("/api/busy", 503, "<html><h1>Down for maintenance</h1></html>", "text/html");
   answer("/api/slow-down", 429, "", "");
-  answer("/api/waiting", 403, R"({"error":"Waiting for approval by the admin"})", "application/json");
+  answer("/api/waiting", 403, R"({"error":"Waiting for approval by the admin"})",
+         "application/json");
   answer("/api/gone", 403, "[\"not an object\"]", "application/json");
-  answer("/api/off", 409, R"({"error":"Tester is off: recordings are not sent"})", "application/json");
+  answer("/api/off", 409, R"({"error":"Tester is off: recordings are not sent"})",
+         "application/json");
   server.start();
 
   struct Case {
@@ -209,13 +221,14 @@ TEST_F(ServiceApiOverHttpTest, AnEventStreamArrivesAsItIsSent) {
       std::lock_guard lock(mutex);
       asked = req.headers;
     }
-    res.set_chunked_content_provider("text/event-stream", [&](std::size_t, httplib::DataSink& sink) {
-      sink.write(first.data(), first.size());
-      if (!more.try_acquire_for(10s)) return false;
-      sink.write(second.data(), second.size());
-      sink.done();
-      return true;
-    });
+    res.set_chunked_content_provider("text/event-stream",
+                                     [&](std::size_t, httplib::DataSink& sink) {
+                                       sink.write(first.data(), first.size());
+                                       if (!more.try_acquire_for(10s)) return false;
+                                       sink.write(second.data(), second.size());
+                                       sink.done();
+                                       return true;
+                                     });
   });
   server.start();
 
@@ -237,10 +250,11 @@ TEST_F(ServiceApiOverHttpTest, AnEventStreamArrivesAsItIsSent) {
 
 TEST_F(ServiceApiOverHttpTest, NoWholeAnswerIsANetworkErrorThatNeverShowsTheToken) {
   server.routes().Get("/api/me", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content_provider(200, "application/json", [](std::size_t, std::size_t, httplib::DataSink& sink) {
-      sink.write(R"({"id":"u1","name":)", 18);
-      return false;  // the connection drops mid-body
-    });
+    res.set_content_provider(200, "application/json",
+                             [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                               sink.write(R"({"id":"u1","name":)", 18);
+                               return false;  // the connection drops mid-body
+                             });
   });
   server.start();
   const std::string outside = server.url("files/Quillmark-1.4.2.zip");
@@ -251,7 +265,8 @@ TEST_F(ServiceApiOverHttpTest, NoWholeAnswerIsANetworkErrorThatNeverShowsTheToke
   };
   const Case cases[] = {
       {"a body that breaks off", [this]() -> Task<void> { co_await api.me(); }, ""},
-      {"a release outside the granted path", [this, outside]() -> Task<void> { co_await api.download(outside); },
+      {"a release outside the granted path",
+       [this, outside]() -> Task<void> { co_await api.download(outside); },
        "forbidden url: " + outside},
   };
   for (const Case& c : cases) {

@@ -17,10 +17,10 @@ namespace quillmark {
 namespace {
 
 using nlohmann::json;
-using testing::ScriptedFetch;
-using testing::StreamedBody;
 using testing::answerOf;
 using testing::runTask;
+using testing::ScriptedFetch;
+using testing::StreamedBody;
 
 constexpr const char* kRoot = "https://svc.example/root/";
 
@@ -62,7 +62,9 @@ class ServiceApiTest : public ::testing::Test {
         [this] { return info; });
   }
 
-  const FetchRequest& sent(std::size_t index = 0) const { return script.requests().at(index).request; }
+  const FetchRequest& sent(std::size_t index = 0) const {
+    return script.requests().at(index).request;
+  }
   const std::string& sentTo(std::size_t index = 0) const { return script.requests().at(index).url; }
 
   testing::VirtualLoop loop;
@@ -80,12 +82,14 @@ TEST_F(ServiceApiTest, PathsJoinUnderTheRootWithItsTrailingSlash) {
     std::string base, path, url, origin;
   };
   const Case cases[] = {
-      {"https://svc.example/root", "api/me", "https://svc.example/root/api/me", "https://svc.example"},
+      {"https://svc.example/root", "api/me", "https://svc.example/root/api/me",
+       "https://svc.example"},
       {"https://svc.example/root/", "", "https://svc.example/root/", "https://svc.example"},
       {"https://svc.example", "api/me", "https://svc.example/api/me", "https://svc.example"},
       {"http://127.0.0.1:47831/", "api/addon/latest?game=classic",
        "http://127.0.0.1:47831/api/addon/latest?game=classic", "http://127.0.0.1:47831"},
-      {"https://svc.example/a/b", "/elsewhere", "https://svc.example/elsewhere", "https://svc.example"},
+      {"https://svc.example/a/b", "/elsewhere", "https://svc.example/elsewhere",
+       "https://svc.example"},
   };
   for (const Case& c : cases) {
     ServiceApi client = clientAt(c.base);
@@ -101,7 +105,9 @@ TEST_F(ServiceApiTest, EveryRequestCarriesTheFixedHeadersWithCleanedValues) {
   };
   const Case cases[] = {
       {{"0.1.10 (build 7)", std::nullopt, "linux"}, "0.1.10build7", std::nullopt, "linux"},
-      {{std::string(50, '9'), "v1.4.2-beta+3_x", "windows"}, std::string(40, '9'), "v1.4.2-beta+3_x",
+      {{std::string(50, '9'), "v1.4.2-beta+3_x", "windows"},
+       std::string(40, '9'),
+       "v1.4.2-beta+3_x",
        "windows"},
       {{" () ", "", std::nullopt}, std::nullopt, std::nullopt, std::nullopt},
   };
@@ -189,8 +195,8 @@ TEST_F(ServiceApiTest, FailuresBecomeApiErrorsOrNetworkErrors) {
        "You are blocked", "pending"},
       {answerOf(403, R"({"error":"Waiting for approval by the admin"})", {}, "Forbidden"), 403,
        "Waiting for approval by the admin", "pending"},
-      {answerOf(500, "<html>oops</html>", {}, "Internal Server Error"), 500, "500 Internal Server Error",
-       std::nullopt},
+      {answerOf(500, "<html>oops</html>", {}, "Internal Server Error"), 500,
+       "500 Internal Server Error", std::nullopt},
       {answerOf(404, "[1,2]", {}, ""), 404, "404", std::nullopt},  // HTTP/2: no reason phrase
       {answerOf(401, R"({"error":""})", {}, "Unauthorized"), 401, "", std::nullopt},
       {answerOf(302, "", {}, "Found"), 302, "302 Found", std::nullopt},
@@ -260,30 +266,39 @@ TEST_F(ServiceApiTest, EachEndpointAsksWhatItShould) {
     std::optional<std::string> lastEventId = std::nullopt;
   };
   const Case cases[] = {
-      {"deviceStart", [](const ServiceApi& a) -> Task<void> { co_await a.deviceStart("Thrall\xE2\x80\x99s PC"); },
-       "POST", "api/device/start", false, "application/json", json{{"deviceName", "Thrall\xE2\x80\x99s PC"}}},
+      {"deviceStart",
+       [](const ServiceApi& a) -> Task<void> { co_await a.deviceStart("Thrall\xE2\x80\x99s PC"); },
+       "POST", "api/device/start", false, "application/json",
+       json{{"deviceName", "Thrall\xE2\x80\x99s PC"}}},
       {"devicePoll", [](const ServiceApi& a) -> Task<void> { co_await a.devicePoll("dc-1"); },
        "POST", "api/device/poll", false, "application/json", json{{"deviceCode", "dc-1"}}},
-      {"deviceEvents", [](const ServiceApi& a) -> Task<void> { co_await a.deviceEvents("dc-1", {}); },
-       "POST", "api/events/device", false, "text/event-stream", json{{"deviceCode", "dc-1"}}},
+      {"deviceEvents",
+       [](const ServiceApi& a) -> Task<void> { co_await a.deviceEvents("dc-1", {}); }, "POST",
+       "api/events/device", false, "text/event-stream", json{{"deviceCode", "dc-1"}}},
       {"appEvents", [](const ServiceApi& a) -> Task<void> { co_await a.appEvents({}, "42"); },
        "GET", "api/events/app", true, "text/event-stream", std::nullopt, "42"},
-      {"appEvents without an id", [](const ServiceApi& a) -> Task<void> { co_await a.appEvents({}, ""); },
-       "GET", "api/events/app", true, "text/event-stream"},
-      {"me", [](const ServiceApi& a) -> Task<void> { co_await a.me(); },
-       "GET", "api/me", true, "application/json"},
-      {"setTester", [](const ServiceApi& a) -> Task<void> { co_await a.setTester(false); },
-       "PUT", "api/me/tester", true, "application/json", json{{"tester", false}}},
-      {"addonLatest", [](const ServiceApi& a) -> Task<void> { co_await a.addonLatest(); },
-       "GET", "api/addon/latest", false, "application/json"},
-      {"addonLatest classic", [](const ServiceApi& a) -> Task<void> { co_await a.addonLatest("classic"); },
-       "GET", "api/addon/latest?game=classic", false, "application/json"},
-      {"download", [](const ServiceApi& a) -> Task<void> { co_await a.download("api/files/q.zip"); },
-       "GET", "api/files/q.zip", false, "application/json"},
-      {"uploadCursors", [](const ServiceApi& a) -> Task<void> { co_await a.uploadCursors("account", "k1", std::nullopt); },
+      {"appEvents without an id",
+       [](const ServiceApi& a) -> Task<void> { co_await a.appEvents({}, ""); }, "GET",
+       "api/events/app", true, "text/event-stream"},
+      {"me", [](const ServiceApi& a) -> Task<void> { co_await a.me(); }, "GET", "api/me", true,
+       "application/json"},
+      {"setTester", [](const ServiceApi& a) -> Task<void> { co_await a.setTester(false); }, "PUT",
+       "api/me/tester", true, "application/json", json{{"tester", false}}},
+      {"addonLatest", [](const ServiceApi& a) -> Task<void> { co_await a.addonLatest(); }, "GET",
+       "api/addon/latest", false, "application/json"},
+      {"addonLatest classic",
+       [](const ServiceApi& a) -> Task<void> { co_await a.addonLatest("classic"); }, "GET",
+       "api/addon/latest?game=classic", false, "application/json"},
+      {"download",
+       [](const ServiceApi& a) -> Task<void> { co_await a.download("api/files/q.zip"); }, "GET",
+       "api/files/q.zip", false, "application/json"},
+      {"uploadCursors",
+       [](const ServiceApi& a) -> Task<void> {
+         co_await a.uploadCursors("account", "k1", std::nullopt);
+       },
        "GET", "api/uploads/cursors?kind=account&accountKey=k1", true, "application/json"},
-      {"upload", [](const ServiceApi& a) -> Task<void> { co_await a.upload({}, "x"); },
-       "POST", "api/uploads", true, "application/json"},
+      {"upload", [](const ServiceApi& a) -> Task<void> { co_await a.upload({}, "x"); }, "POST",
+       "api/uploads", true, "application/json"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -375,8 +390,8 @@ TEST_F(ServiceApiTest, DownloadsComeOnlyFromTheServicesOrigin) {
       EXPECT_EQ(script.requests().back().url, *c.fetched);
     } else {
       std::exception_ptr failure = failureOf(loop, api.download(c.url));
-      EXPECT_EQ(errorText(failure),
-                "Refusing to download from " + c.refusedOrigin + ", which is not the recordings service.");
+      EXPECT_EQ(errorText(failure), "Refusing to download from " + c.refusedOrigin +
+                                        ", which is not the recordings service.");
       EXPECT_EQ(script.requests().size(), before);
     }
   }
@@ -388,7 +403,8 @@ TEST_F(ServiceApiTest, DownloadProgressStartsAtZeroAndFollowsEachChunk) {
     std::optional<std::string> contentLength;
     std::optional<std::int64_t> total;
   };
-  const Case cases[] = {{"9", 9}, {std::nullopt, std::nullopt}, {"0", std::nullopt}, {"nine", std::nullopt}};
+  const Case cases[] = {
+      {"9", 9}, {std::nullopt, std::nullopt}, {"0", std::nullopt}, {"nine", std::nullopt}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.contentLength.value_or("(none)"));
     auto body = std::make_shared<StreamedBody>();
@@ -408,12 +424,13 @@ TEST_F(ServiceApiTest, DownloadProgressStartsAtZeroAndFollowsEachChunk) {
   }
 
   // An answer without a body completes empty, with no report.
-  script.answer("GET", std::string(kRoot) + "api/q.zip", FetchAnswer{204, "No Content", {}, nullptr});
+  script.answer("GET", std::string(kRoot) + "api/q.zip",
+                FetchAnswer{204, "No Content", {}, nullptr});
   int reports = 0;
-  EXPECT_EQ(runTask(loop, api.download("api/q.zip", [&](std::int64_t, std::optional<std::int64_t>) {
-              ++reports;
-            })),
-            "");
+  EXPECT_EQ(
+      runTask(loop, api.download("api/q.zip",
+                                 [&](std::int64_t, std::optional<std::int64_t>) { ++reports; })),
+      "");
   EXPECT_EQ(reports, 0);
 }
 
@@ -425,7 +442,10 @@ TEST_F(ServiceApiTest, AnUploadSendsTheFileFirstThenThePresentFieldsInOrder) {
   };
   const std::string content = std::string("Quillmark = {\r\n\0}\n", 18);
   const Case cases[] = {
-      {{{"kind", "character"}, {"sha256", "e3b0"}, {"session", std::nullopt}, {"accountKey", "ab"},
+      {{{"kind", "character"},
+        {"sha256", "e3b0"},
+        {"session", std::nullopt},
+        {"accountKey", "ab"},
         {"character", "Zo\xC3\xAB"}},
        std::nullopt,
        {{"file", content, "Quillmark.lua", "text/plain"},
@@ -441,7 +461,8 @@ TEST_F(ServiceApiTest, AnUploadSendsTheFileFirstThenThePresentFieldsInOrder) {
         {"format", "delta/1", std::nullopt, std::nullopt}}},
   };
   for (const Case& c : cases) {
-    script.answer("POST", std::string(kRoot) + "api/uploads", 200, R"({"id":"u1","duplicate":false})");
+    script.answer("POST", std::string(kRoot) + "api/uploads", 200,
+                  R"({"id":"u1","duplicate":false})");
     json answer = runTask(loop, c.fileName ? api.upload(c.fields, content, *c.fileName)
                                            : api.upload(c.fields, content));
     EXPECT_EQ(answer["id"], "u1");
