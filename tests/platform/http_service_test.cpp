@@ -141,6 +141,7 @@ TEST_F(HttpServiceTest, SendsTheMethodHeadersAndBodyAsGiven) {
     std::string body;
     std::optional<std::string> contentType;
   };
+  const std::string big(2 * 1024 * 1024, 'q');
   const Case cases[] = {
       {{"GET", {{"X-Client", "Quillmark"}, {"Accept", "text/event-stream"}}, {}}, "", std::nullopt},
       {{"POST", {{"Content-Type", "application/json"}}, std::string(R"({"deviceName":"pc"})")},
@@ -148,9 +149,11 @@ TEST_F(HttpServiceTest, SendsTheMethodHeadersAndBodyAsGiven) {
        "application/json"},
       {{"PUT", {}, std::string("plain words")}, "plain words", "text/plain;charset=UTF-8"},
       {{"POST", {}, {}}, "", std::nullopt},
+      // Big enough that libcurl would otherwise wait for "100 Continue" first.
+      {{"POST", {{"Content-Type", "application/zip"}}, big}, big, "application/zip"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.request.method + " " + c.body);
+    SCOPED_TRACE(c.request.method + " of " + std::to_string(c.body.size()) + " bytes");
     Answer answer;
     HttpExchange exchange = fetch(api("echo"), c.request, answer);
     waitFor(answer);
@@ -159,7 +162,7 @@ TEST_F(HttpServiceTest, SendsTheMethodHeadersAndBodyAsGiven) {
 
     std::lock_guard lock(mutex);
     EXPECT_EQ(seen.method, c.request.method);
-    EXPECT_EQ(seen.body, c.body);
+    EXPECT_TRUE(seen.body == c.body);
     EXPECT_EQ(seen.headers.count("Expect"), 0u);
     if (c.contentType) {
       EXPECT_EQ(seenHeader(seen, "Content-Type"), *c.contentType);
