@@ -33,13 +33,16 @@ void LoopbackServer::start() {
   // stop() only ends a server that runs.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!server_->is_running()) {
-    if (std::chrono::steady_clock::now() > deadline)
+    if (std::chrono::steady_clock::now() > deadline) {
       throw std::runtime_error("the test server does not start");
+    }
     std::this_thread::yield();
   }
 }
 
 void LoopbackServer::stop() {
+  if (stopped_) return;
+  stopped_ = true;
   if (!thread_.joinable()) start();  // the bound socket closes only when the server runs
   server_->stop();
   thread_.join();

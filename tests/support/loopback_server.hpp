@@ -26,7 +26,7 @@ class LoopbackServer {
   // Add routes before start().
   httplib::Server& routes() { return *server_; }
   void start();
-  // Stops serving; nothing listens on the port after it.
+  // Stops serving, once; nothing listens on the port after it.
   void stop();
 
   // "http://127.0.0.1:<port>/" followed by `path` ("https://" for HTTPS).
@@ -39,6 +39,7 @@ class LoopbackServer {
   std::string scheme_;
   int port_ = 0;
   std::thread thread_;
+  bool stopped_ = false;
 };
 
 }  // namespace quillmark::testing
