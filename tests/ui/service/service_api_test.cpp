@@ -65,7 +65,6 @@ class ServiceApiTest : public ::testing::Test {
   const FetchRequest& sent(std::size_t index = 0) const {
     return script.requests().at(index).request;
   }
-  const std::string& sentTo(std::size_t index = 0) const { return script.requests().at(index).url; }
 
   testing::VirtualLoop loop;
   ScriptedFetch script;
