@@ -1,0 +1,85 @@
+// HttpService: the host's HTTP client, over libcurl, behind the interface's fetch
+// port. One worker thread runs every request through libcurl's multi interface;
+// the answer's head, then its body chunk by chunk as it arrives, are handed back
+// on the loop thread. A reader that falls behind pauses its transfer once 1 MiB
+// waits for it, so a slow reader never fills memory.
+//
+// A new request's URL must lie in the HTTP grant and is checked before any
+// connection is made; a refused request fails like one that got no answer. Any
+// status, 4xx and 5xx included, is an answer. No time limit is set.
+//
+// Construct, call and destroy on the loop thread; the loop and the guard must
+// outlive the service. Destroying the service ends every request still running,
+// and no handler runs after that.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/access_guard.hpp"
+#include "platform/http_head.hpp"
+#include "platform/http_request.hpp"
+#include "ui/core/loop.hpp"
+
+namespace quillmark {
+
+namespace detail {
+struct HttpTransfer;
+class HttpEngine;
+}  // namespace detail
+
+// One request and its answer. It lives as long as its handle: destroying the
+// handle ends the request like cancel(). Loop thread only.
+class HttpExchange {
+ public:
+  using ReadHandler =
+      std::function<void(std::exception_ptr failure, std::optional<std::string> chunk)>;
+
+  HttpExchange() = default;
+  HttpExchange(HttpExchange&& other) noexcept = default;
+  HttpExchange& operator=(HttpExchange&& other) noexcept;
+  ~HttpExchange();
+
+  // Once the answer has come: reads on in its body. `onRead` runs once, later,
+  // with the bytes that arrived since the last read, with none at the end of the
+  // body (at once for an answer without one), or with the failure when the
+  // connection broke off. One read at a time.
+  void read(ReadHandler onRead);
+
+  // Ends the request, or the body being read. No handler runs after it, not even
+  // one whose result has already come. Throws AccessRefused when cancelling is
+  // not granted.
+  void cancel();
+
+ private:
+  friend class HttpService;
+  explicit HttpExchange(std::shared_ptr<detail::HttpTransfer> transfer);
+  void end();
+
+  std::shared_ptr<detail::HttpTransfer> transfer_;
+};
+
+class HttpService {
+ public:
+  // The head of the final answer, or the failure when no answer came.
+  using AnswerHandler = std::function<void(std::exception_ptr failure, HttpHead head)>;
+
+  HttpService(Loop& loop, const AccessGuard& guard);
+  HttpService(const HttpService&) = delete;
+  HttpService& operator=(const HttpService&) = delete;
+  ~HttpService();
+
+  // Starts a request to the absolute `url`. `onAnswer` runs once, later, unless
+  // the exchange ends first.
+  HttpExchange fetch(const std::string& url, const HttpRequest& request, AnswerHandler onAnswer);
+
+ private:
+  Loop& loop_;
+  const AccessGuard& guard_;
+  std::shared_ptr<detail::HttpEngine> engine_;
+};
+
+}  // namespace quillmark
