@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string_view>
 
 namespace quillmark {
@@ -27,6 +28,15 @@ void appendNumberText(std::string& out, double x) {
   }
   if (std::isinf(x)) {
     out += "Infinity";
+    return;
+  }
+
+  // Below 2^53 every integer is a double of its own, so its digits are the
+  // shortest ones; most saved numbers are such counts and times.
+  if (x < 0x1p53 && x == std::floor(x)) {
+    char digits[20];
+    auto written = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(x));
+    out.append(digits, written.ptr);
     return;
   }
 
