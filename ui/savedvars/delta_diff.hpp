@@ -3,7 +3,7 @@
 // into this one. A node is a hash node (member `h`), else a log node (member
 // `log`), else a kids node (member `kids`). Operations are written straight as
 // their compact JSON text; values inside them keep their map entry order.
-// Nothing is retained: results refer to no input.
+// Nothing is kept between calls.
 #pragma once
 
 #include "ui/savedvars/saved_value.hpp"
