@@ -39,7 +39,9 @@ json nodeOf(const SavedValue& value, std::size_t depth, const CursorShape& shape
   return {{"h", valueHash(value)}};
 }
 
-[[noreturn]] void refuse(const std::string& why) { throw DeltaRefused("The delta does not fit: " + why + "."); }
+[[noreturn]] void refuse(const std::string& why) {
+  throw DeltaRefused("The delta does not fit: " + why + ".");
+}
 
 const json& member(const json& record, const char* name, const std::string& where) {
   if (!record.is_object() || !record.contains(name)) refuse(where + " lacks " + name);
@@ -78,7 +80,8 @@ SavedValue valueOf(const json& j) {
   }
 }
 
-SavedMap applyEntries(const SavedMap& stored, const json& ops, const json* del, const std::string& where);
+SavedMap applyEntries(const SavedMap& stored, const json& ops, const json* del,
+                      const std::string& where);
 
 // The value that `op` makes of `stored`, which is null when the stored map lacks the key.
 SavedValue applyOperation(const SavedValue* stored, const json& op, const std::string& where) {
@@ -96,7 +99,10 @@ SavedValue applyOperation(const SavedValue* stored, const json& op, const std::s
     std::size_t n = countOf(member(log, "n", where), where);
     std::size_t drop = countOf(member(log, "drop", where), where);
     const json& add = member(log, "add", where);
-    if (n != list.size()) refuse(where + " counts " + std::to_string(n) + " stored elements, not " + std::to_string(list.size()));
+    if (n != list.size()) {
+      refuse(where + " counts " + std::to_string(n) + " stored elements, not " +
+             std::to_string(list.size()));
+    }
     if (drop > n) refuse(where + " drops more than is stored");
     if (!add.is_array()) refuse(where + " adds no list");
     SavedList result(list.begin() + static_cast<std::ptrdiff_t>(drop), list.end());
@@ -106,12 +112,14 @@ SavedValue applyOperation(const SavedValue* stored, const json& op, const std::s
   if (op.contains("kids")) {
     if (op.size() > (op.contains("del") ? 2u : 1u)) refuse(where + " mixes kids with more");
     if (!stored->isMap()) refuse(where + " is not a stored map");
-    return applyEntries(stored->asMap(), op.at("kids"), op.contains("del") ? &op.at("del") : nullptr, where);
+    return applyEntries(stored->asMap(), op.at("kids"),
+                        op.contains("del") ? &op.at("del") : nullptr, where);
   }
   refuse(where + " holds an unknown operation");
 }
 
-SavedMap applyEntries(const SavedMap& stored, const json& ops, const json* del, const std::string& where) {
+SavedMap applyEntries(const SavedMap& stored, const json& ops, const json* del,
+                      const std::string& where) {
   if (!ops.is_object()) refuse(where + " holds operations that are not a map");
   SavedMap result = stored;
   std::unordered_map<std::string_view, std::size_t> position;
@@ -130,7 +138,9 @@ SavedMap applyEntries(const SavedMap& stored, const json& ops, const json* del, 
   }
 
   if (del != nullptr) {
-    if (!del->is_array() || del->empty()) refuse(where + " holds a deletion list that is not a list of keys");
+    if (!del->is_array() || del->empty()) {
+      refuse(where + " holds a deletion list that is not a list of keys");
+    }
     std::unordered_set<std::string> gone;
     for (const auto& key : *del) {
       if (!key.is_string()) refuse(where + " deletes a key that is not a text");
@@ -150,16 +160,25 @@ SavedMap applyEntries(const SavedMap& stored, const json& ops, const json* del, 
 json makeCursor(const StoredState& state, const CursorShape& shape) {
   json roots = json::object();
   for (const auto& [name, value] : state.roots) roots[name] = nodeOf(value, 0, shape);
-  return {{"format", "delta/1"}, {"base", state.base}, {"content", contentHash(state.roots)}, {"roots", roots}};
+  return {{"format", "delta/1"},
+          {"base", state.base},
+          {"content", contentHash(state.roots)},
+          {"roots", roots}};
 }
 
 RootMap applyDelta(const StoredState& state, const json& document) {
   const std::string where = "the document";
-  if (member(document, "format", where) != "quillmark-delta") refuse("the document is not a quillmark-delta document");
+  if (member(document, "format", where) != "quillmark-delta") {
+    refuse("the document is not a quillmark-delta document");
+  }
   if (member(document, "version", where) != 1) refuse("the document's version is not 1");
-  if (member(document, "base", where) != state.base) refuse("the document's base is not the stored state's");
+  if (member(document, "base", where) != state.base) {
+    refuse("the document's base is not the stored state's");
+  }
   const std::string stored = contentHash(state.roots);
-  if (member(document, "baseContent", where) != stored) refuse("the document's baseContent is not the stored content");
+  if (member(document, "baseContent", where) != stored) {
+    refuse("the document's baseContent is not the stored content");
+  }
   const json* delRoots = document.contains("delRoots") ? &document.at("delRoots") : nullptr;
   RootMap result = applyEntries(state.roots, member(document, "roots", where), delRoots, "roots");
   if (member(document, "content", where) != contentHash(result)) {

@@ -44,7 +44,9 @@ std::string canonicalJson(const RootMap& roots) {
   return out;
 }
 
-void JsonTextWriter::value(const SavedValue& value, KeyOrder order) { this->value(value, order, 0); }
+void JsonTextWriter::value(const SavedValue& value, KeyOrder order) {
+  this->value(value, order, 0);
+}
 
 void JsonTextWriter::map(const SavedMap& map, KeyOrder order) { this->map(map, order, 0); }
 

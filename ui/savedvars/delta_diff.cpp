@@ -28,7 +28,9 @@ const json* findMember(const json& record, const char* name) {
 
 std::uint64_t countOf(const json& n) {
   if (n.is_number_unsigned()) return n.get<std::uint64_t>();
-  if (n.is_number_integer() && n.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(n.get<std::int64_t>());
+  if (n.is_number_integer() && n.get<std::int64_t>() >= 0) {
+    return static_cast<std::uint64_t>(n.get<std::int64_t>());
+  }
   if (n.is_number_float()) {
     double d = n.get<double>();
     if (d >= 0 && d < 0x1p64 && d == std::floor(d)) return static_cast<std::uint64_t>(d);

@@ -21,7 +21,8 @@ std::string canonicalDigest(Write write) {
 }  // namespace
 
 std::string valueHash(const SavedValue& value) {
-  return canonicalDigest([&](JsonTextWriter& w) { w.value(value, KeyOrder::sorted); }).substr(0, 16);
+  return canonicalDigest([&](JsonTextWriter& w) { w.value(value, KeyOrder::sorted); })
+      .substr(0, 16);
 }
 
 std::string tailHash(std::span<const std::string> valueHashes) {

@@ -38,15 +38,18 @@ TEST(CanonicalJson, WritesEachKindInItsOneForm) {
       {"\"\\/", R"("\"\\/")"},
       {"\b\f\n\r\x0b\x1f", "\"\\b\\f\\n\\r\\u000b\\u001f\""},
       {std::string("\x00x", 2), "\"\\u0000x\""},
-      {"\xe2\x80\xa8\xe2\x80\xa9 \xf0\x9f\x98\x80", "\"\xe2\x80\xa8\xe2\x80\xa9 \xf0\x9f\x98\x80\""},
+      {"\xe2\x80\xa8\xe2\x80\xa9 \xf0\x9f\x98\x80",
+       "\"\xe2\x80\xa8\xe2\x80\xa9 \xf0\x9f\x98\x80\""},
       {SavedList{}, "[]"},
       {SavedList{1, SavedList{2, "x"}, SavedValue(), SavedList{}}, R"([1,[2,"x"],null,[]])"},
-      {SavedMap{{"B", 1}, {"_", 2}, {"a", 3}, {"10", 4}, {"9", 5}}, R"({"10":4,"9":5,"B":1,"_":2,"a":3})"},
+      {SavedMap{{"B", 1}, {"_", 2}, {"a", 3}, {"10", 4}, {"9", 5}},
+       R"({"10":4,"9":5,"B":1,"_":2,"a":3})"},
       {SavedMap{{"ab", 1}, {"a", 2}, {"", 3}}, R"({"":3,"a":2,"ab":1})"},
       // A character above U+FFFF sorts before U+E000..U+FFFF, unlike in byte order.
       {SavedMap{{"\xef\xbf\xbd", 1}, {"\xf0\x9f\x98\x80", 2}, {"\xee\x80\x80", 3}},
        "{\"\xf0\x9f\x98\x80\":2,\"\xee\x80\x80\":3,\"\xef\xbf\xbd\":1}"},
-      {SavedMap{{"z", SavedList{SavedMap{{"y", 1}, {"x", SavedMap{{"b", 1}, {"a", 2}}}}}}, {"k\n", true}},
+      {SavedMap{{"z", SavedList{SavedMap{{"y", 1}, {"x", SavedMap{{"b", 1}, {"a", 2}}}}}},
+                {"k\n", true}},
        R"({"k\n":true,"z":[{"x":{"a":2,"b":1},"y":1}]})"},
   };
   for (const auto& c : cases) EXPECT_EQ(canonicalJson(c.value), c.text) << c.text;
@@ -73,8 +76,9 @@ class ValueGenerator {
         numbers_.push_back(-d);
       }
     }
-    numbers_.insert(numbers_.end(), {0.0, -0.0, kInf, -kInf, std::nan(""), 5e-324, 1.7976931348623157e308,
-                                     9007199254740993.0, 0.1 + 0.2, 123456789012345680000.0});
+    numbers_.insert(numbers_.end(),
+                    {0.0, -0.0, kInf, -kInf, std::nan(""), 5e-324, 1.7976931348623157e308,
+                     9007199254740993.0, 0.1 + 0.2, 123456789012345680000.0});
   }
 
   SavedValue value(int depth) {
@@ -105,7 +109,9 @@ class ValueGenerator {
   }
 
  private:
-  std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); }
+  std::size_t pick(std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_);
+  }
 
   double number() {
     switch (pick(4)) {
@@ -123,11 +129,11 @@ class ValueGenerator {
   }
 
   std::string text(std::size_t length) {
-    static const char32_t kChars[] = {0x00,   0x01,   0x07,   0x08,   0x09,    0x0A,    0x0B,    0x0C,
-                                      0x0D,   0x1F,   0x20,   '"',    '\\',    '/',     '0',     '1',
-                                      '9',    'A',    'Z',    '_',    'a',     'z',     0x7F,    0x80,
-                                      0xA0,   0xE9,   0x7FF,  0x800,  0x2028,  0x2029,  0xD7FF,  0xE000,
-                                      0xFFFD, 0xFFFF, 0x10000, 0x1F600, 0x10FFFF};
+    static const char32_t kChars[] = {
+        0x00,   0x01,   0x07,   0x08,   0x09,    0x0A,    0x0B,    0x0C,  0x0D,   0x1F,
+        0x20,   '"',    '\\',   '/',    '0',     '1',     '9',     'A',   'Z',    '_',
+        'a',    'z',    0x7F,   0x80,   0xA0,    0xE9,    0x7FF,   0x800, 0x2028, 0x2029,
+        0xD7FF, 0xE000, 0xFFFD, 0xFFFF, 0x10000, 0x1F600, 0x10FFFF};
     std::string out;
     for (std::size_t i = 0; i < length; ++i) appendUtf8(out, kChars[pick(std::size(kChars))]);
     return out;
@@ -176,7 +182,9 @@ nlohmann::json tagged(const SavedValue& value) {
     for (const auto& element : value.asList()) items.push_back(tagged(element));
     return json::array({"l", items});
   }
-  for (const auto& [key, element] : value.asMap()) items.push_back(json::array({key, tagged(element)}));
+  for (const auto& [key, element] : value.asMap()) {
+    items.push_back(json::array({key, tagged(element)}));
+  }
   return json::array({"m", items});
 }
 
@@ -198,13 +206,18 @@ TEST(CanonicalJson, MatchesJavaScriptOverGeneratedValues) {
         case 'b': case 's': return t[1];
         case 'n': view.setBigUint64(0, BigInt('0x' + t[1])); return view.getFloat64(0);
         case 'l': return t[1].map(build);
-        case 'm': { const o = Object.create(null); for (const [k, v] of t[1]) o[k] = build(v); return o; }
+        case 'm': {
+          const o = Object.create(null);
+          for (const [k, v] of t[1]) o[k] = build(v);
+          return o;
+        }
       }
     }
     function canonical(v) {
       if (Array.isArray(v)) return '[' + v.map(canonical).join(',') + ']';
       if (v !== null && typeof v === 'object') {
-        return '{' + Object.keys(v).sort().map(k => JSON.stringify(k) + ':' + canonical(v[k])).join(',') + '}';
+        const members = Object.keys(v).sort().map(k => JSON.stringify(k) + ':' + canonical(v[k]));
+        return '{' + members.join(',') + '}';
       }
       return JSON.stringify(v);
     }

@@ -38,7 +38,9 @@ class TreeGenerator {
   NodeShape shape(const SavedValue& value) {
     double r = chance();
     if (value.isMap()) return r < 0.65 ? NodeShape::kids : NodeShape::hash;
-    if (value.isList()) return r < 0.6 ? NodeShape::log : (r < 0.9 ? NodeShape::hash : NodeShape::kids);
+    if (value.isList()) {
+      return r < 0.6 ? NodeShape::log : (r < 0.9 ? NodeShape::hash : NodeShape::kids);
+    }
     return r < 0.9 ? NodeShape::hash : NodeShape::log;
   }
 
@@ -62,7 +64,9 @@ class TreeGenerator {
   double chance() { return std::uniform_real_distribution<double>(0, 1)(random_); }
 
  private:
-  std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_); }
+  std::size_t pick(std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random_);
+  }
 
   SavedValue scalar() {
     switch (pick(5)) {
@@ -107,9 +111,11 @@ class TreeGenerator {
   }
 
   void addEntry(SavedMap& map, int depth) {
-    static const char* const kKeys[] = {"a", "B", "_", "10", "9", "ab", "\xc3\xa9", "\xf0\x9f\x98\x80", "\xee\x80\x80"};
+    static const char* const kKeys[] = {
+        "a", "B", "_", "10", "9", "ab", "\xc3\xa9", "\xf0\x9f\x98\x80", "\xee\x80\x80"};
     for (;;) {
-      std::string key = pick(3) == 0 ? "k" + std::to_string(serial_++) : kKeys[pick(std::size(kKeys))];
+      std::string key =
+          pick(3) == 0 ? "k" + std::to_string(serial_++) : kKeys[pick(std::size(kKeys))];
       if (findEntry(map, key) == nullptr) {
         map.emplace_back(std::move(key), value(depth));
         return;
@@ -132,7 +138,8 @@ class TreeGenerator {
       if (r < 0.15) continue;
       map.emplace_back(key, r < 0.5 ? changedValue(value, depth + 1) : value);
     }
-    for (std::size_t n = chance() < 0.3 ? 1 + pick(2) : 0; n > 0 || map.empty(); n = n > 0 ? n - 1 : 0) {
+    for (std::size_t n = chance() < 0.3 ? 1 + pick(2) : 0; n > 0 || map.empty();
+         n = n > 0 ? n - 1 : 0) {
       addEntry(map, depth + 1);
     }
     if (chance() < 0.5) std::shuffle(map.begin(), map.end(), random_);
@@ -141,8 +148,13 @@ class TreeGenerator {
 
   SavedList changedList(const SavedList& stored, int depth) {
     SavedList list = stored;
-    if (!list.empty() && chance() < 0.2) list[list.size() - 1 - pick(std::min<std::size_t>(4, list.size()))] = element(depth);
-    if (chance() < 0.7) list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(pick(list.size() / 2 + 1)));
+    if (!list.empty() && chance() < 0.2) {
+      list[list.size() - 1 - pick(std::min<std::size_t>(4, list.size()))] = element(depth);
+    }
+    if (chance() < 0.7) {
+      list.erase(list.begin(),
+                 list.begin() + static_cast<std::ptrdiff_t>(pick(list.size() / 2 + 1)));
+    }
     for (std::size_t n = chance() < 0.6 ? pick(6) : 0; n > 0; --n) list.push_back(element(depth));
     return list;
   }
@@ -157,7 +169,8 @@ TEST(DeltaRoundTrip, ApplyingTheDocumentGivesTheFileContent) {
   for (int round = 0; round < 1500; ++round) {
     StoredState state{json{{"upload", round}}, generate.roots()};
     RootMap file = generate.changed(state.roots);
-    json cursor = makeCursor(state, [&](const SavedValue& v, std::size_t) { return generate.shape(v); });
+    json cursor =
+        makeCursor(state, [&](const SavedValue& v, std::size_t) { return generate.shape(v); });
     for (auto& [name, root] : cursor["roots"].items()) {
       if (generate.chance() < 0.05) {
         root = nullptr;
@@ -177,10 +190,12 @@ TEST(DeltaRoundTrip, ApplyingTheDocumentGivesTheFileContent) {
     try {
       EXPECT_EQ(contentHash(applyDelta(state, document)), contentHash(file));
     } catch (const DeltaRefused& e) {
-      FAIL() << "round " << round << ": " << e.what() << "\nstored " << canonicalJson(state.roots) << "\nfile   "
-             << canonicalJson(file) << "\ncursor " << cursor.dump() << "\ndelta  " << result.text;
+      FAIL() << "round " << round << ": " << e.what() << "\nstored " << canonicalJson(state.roots)
+             << "\nfile   " << canonicalJson(file) << "\ncursor " << cursor.dump() << "\ndelta  "
+             << result.text;
     }
-    for (std::size_t at = result.text.find(R"("drop":)"); at != std::string::npos; at = result.text.find(R"("drop":)", at + 1)) {
+    for (std::size_t at = result.text.find(R"("drop":)"); at != std::string::npos;
+         at = result.text.find(R"("drop":)", at + 1)) {
       logsWithDrop += result.text[at + 7] != '0';
     }
     deletions += result.text.find(R"("del":)") != std::string::npos;
@@ -195,31 +210,48 @@ TEST(DeltaRoundTrip, ApplyingTheDocumentGivesTheFileContent) {
 
 // The service refuses a document that does not fit what it holds.
 TEST(DeltaApplier, RefusesADocumentThatDoesNotFitTheState) {
-  StoredState state{json{{"upload", 41}}, {{"QuillmarkDB", SavedMap{{"pos", SavedList{10, 20}},
-                                                                    {"seen", SavedList{1, 2, 3, 4, 5, 6}},
-                                                                    {"level", 12},
-                                                                    {"old", true}}},
-                                           {"Other", 1}}};
-  RootMap file{{"QuillmarkDB", SavedMap{{"pos", SavedList{10, 25}}, {"seen", SavedList{3, 4, 5, 6, 7, 8}}, {"level", 12}}}};
+  StoredState state{json{{"upload", 41}},
+                    {{"QuillmarkDB", SavedMap{{"pos", SavedList{10, 20}},
+                                              {"seen", SavedList{1, 2, 3, 4, 5, 6}},
+                                              {"level", 12},
+                                              {"old", true}}},
+                     {"Other", 1}}};
+  RootMap file{
+      {"QuillmarkDB",
+       SavedMap{{"pos", SavedList{10, 25}}, {"seen", SavedList{3, 4, 5, 6, 7, 8}}, {"level", 12}}}};
   json cursor = makeCursor(state, [](const SavedValue& v, std::size_t depth) {
     return depth == 0 ? NodeShape::kids : (v.isList() ? NodeShape::log : NodeShape::hash);
   });
   const json good = json::parse(buildDelta(file, cursor, "account").text);
-  ASSERT_EQ(good["roots"]["QuillmarkDB"]["kids"]["seen"], json::parse(R"({"log":{"n":6,"drop":2,"add":[7,8]}})"));
+  ASSERT_EQ(good["roots"]["QuillmarkDB"]["kids"]["seen"],
+            json::parse(R"({"log":{"n":6,"drop":2,"add":[7,8]}})"));
   EXPECT_EQ(contentHash(applyDelta(state, good)), contentHash(file));
 
   const std::pair<const char*, std::function<void(json&)>> spoils[] = {
       {"another format", [](json& d) { d["format"] = "quillmark-delta-2"; }},
       {"another version", [](json& d) { d["version"] = 2; }},
-      {"another base", [](json& d) { d["base"] = {{"upload", 40}}; }},
+      {"another base",
+       [](json& d) {
+         d["base"] = {{"upload", 40}};
+       }},
       {"another base content", [](json& d) { d["baseContent"] = std::string(64, '0'); }},
       {"a wrong content", [](json& d) { d["content"] = std::string(64, '0'); }},
-      {"a stale log count", [](json& d) { d["roots"]["QuillmarkDB"]["kids"]["seen"]["log"]["n"] = 5; }},
-      {"a drop beyond the log", [](json& d) { d["roots"]["QuillmarkDB"]["kids"]["seen"]["log"]["drop"] = 7; }},
-      {"a log on a map", [](json& d) { d["roots"]["QuillmarkDB"] = {{"log", {{"n", 4}, {"drop", 0}, {"add", json::array()}}}}; }},
-      {"a kids on a key not stored", [](json& d) { d["roots"]["QuillmarkDB"]["kids"]["new"] = {{"kids", json::object()}}; }},
-      {"a deletion of a key not stored", [](json& d) { d["roots"]["QuillmarkDB"]["del"].push_back("never"); }},
-      {"a key changed and deleted", [](json& d) { d["roots"]["QuillmarkDB"]["del"].push_back("pos"); }},
+      {"a stale log count",
+       [](json& d) { d["roots"]["QuillmarkDB"]["kids"]["seen"]["log"]["n"] = 5; }},
+      {"a drop beyond the log",
+       [](json& d) { d["roots"]["QuillmarkDB"]["kids"]["seen"]["log"]["drop"] = 7; }},
+      {"a log on a map",
+       [](json& d) {
+         d["roots"]["QuillmarkDB"] = {{"log", {{"n", 4}, {"drop", 0}, {"add", json::array()}}}};
+       }},
+      {"a kids on a key not stored",
+       [](json& d) {
+         d["roots"]["QuillmarkDB"]["kids"]["new"] = {{"kids", json::object()}};
+       }},
+      {"a deletion of a key not stored",
+       [](json& d) { d["roots"]["QuillmarkDB"]["del"].push_back("never"); }},
+      {"a key changed and deleted",
+       [](json& d) { d["roots"]["QuillmarkDB"]["del"].push_back("pos"); }},
       {"an empty deletion list", [](json& d) { d["delRoots"] = json::array(); }},
       {"no roots", [](json& d) { d.erase("roots"); }},
   };
