@@ -123,9 +123,11 @@ SavedMap applyEntries(const SavedMap& stored, const json& ops, const json* del,
   if (!ops.is_object()) refuse(where + " holds operations that are not a map");
   SavedMap result = stored;
   std::unordered_map<std::string_view, std::size_t> position;
-  for (std::size_t i = 0; i < result.size(); ++i) position.emplace(result[i].first, i);
+  for (std::size_t i = 0; i < result.size(); ++i) {
+    position.emplace(std::string_view(result[i].first), i);
+  }
 
-  std::vector<std::pair<std::string, SavedValue>> added;
+  SavedMap added;
   for (auto it = ops.begin(); it != ops.end(); ++it) {
     std::string at = where + "/" + it.key();
     auto found = position.find(it.key());
@@ -141,7 +143,7 @@ SavedMap applyEntries(const SavedMap& stored, const json& ops, const json* del,
     if (!del->is_array() || del->empty()) {
       refuse(where + " holds a deletion list that is not a list of keys");
     }
-    std::unordered_set<std::string> gone;
+    std::unordered_set<std::string_view> gone;
     for (const auto& key : *del) {
       if (!key.is_string()) refuse(where + " deletes a key that is not a text");
       const std::string& name = key.get_ref<const std::string&>();
@@ -149,7 +151,8 @@ SavedMap applyEntries(const SavedMap& stored, const json& ops, const json* del,
       if (ops.contains(name)) refuse(where + " both changes and deletes " + name);
       if (!gone.insert(name).second) refuse(where + " deletes " + name + " twice");
     }
-    std::erase_if(result, [&](const auto& entry) { return gone.contains(entry.first); });
+    erase_if(result,
+             [&](const auto& entry) { return gone.contains(std::string_view(entry.first)); });
   }
   for (auto& entry : added) result.push_back(std::move(entry));
   return result;

@@ -58,7 +58,7 @@ void JsonTextWriter::value(const SavedValue& value, KeyOrder order, std::size_t 
     void operator()(std::monostate) { w.out_ += "null"; }
     void operator()(bool b) { w.out_ += b ? "true" : "false"; }
     void operator()(double d) { w.number(d); }
-    void operator()(const std::string& s) { w.text(s); }
+    void operator()(std::string_view s) { w.text(s); }
     void operator()(const SavedList& list) {
       w.out_ += '[';
       for (std::size_t i = 0; i < list.size(); ++i) {

@@ -57,7 +57,7 @@ class DiffWriter {
       if (!first) out_ += ',';
       json_.text(key);
       out_ += ':';
-      auto it = nodes.find(key);
+      auto it = nodes.find(std::string_view(key));
       if (it != nodes.end()) ++matched;
       if (it != nodes.end() && !it->is_null()) {
         if (!diff(value, *it)) {
@@ -73,7 +73,7 @@ class DiffWriter {
     if (matched == nodes.size()) return missing;  // every stored key is still there
     std::unordered_set<std::string_view> present;
     present.reserve(map.size());
-    for (const auto& entry : map) present.insert(entry.first);
+    for (const auto& entry : map) present.insert(std::string_view(entry.first));
     for (auto it = nodes.begin(); it != nodes.end(); ++it) {
       if (!present.contains(it.key())) missing.push_back(it.key());
     }

@@ -168,7 +168,7 @@ nlohmann::json tagged(const SavedValue& value) {
   using nlohmann::json;
   if (value.isNull()) return json::array({"z"});
   if (value.isBool()) return json::array({"b", value.asBool()});
-  if (value.isText()) return json::array({"s", value.asText()});
+  if (value.isText()) return json::array({"s", std::string(value.asText())});
   if (value.isNumber()) {
     double d = value.asNumber();
     std::uint64_t bits;
@@ -183,7 +183,7 @@ nlohmann::json tagged(const SavedValue& value) {
     return json::array({"l", items});
   }
   for (const auto& [key, element] : value.asMap()) {
-    items.push_back(json::array({key, tagged(element)}));
+    items.push_back(json::array({std::string(key), tagged(element)}));
   }
   return json::array({"m", items});
 }
