@@ -11,4 +11,7 @@ namespace quillmark {
 
 std::string numberText(double x);
 
+// The same text appended to `out`, for writers that fill one buffer with many numbers.
+void appendNumberText(std::string& out, double x);
+
 }  // namespace quillmark
