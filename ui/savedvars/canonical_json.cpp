@@ -92,7 +92,7 @@ void JsonTextWriter::map(const SavedMap& map, KeyOrder order, std::size_t depth)
     keys.clear();
     for (const auto& entry : map) keys.push_back(&entry);
     std::sort(keys.begin(), keys.end(),
-              [](const auto* a, const auto* b) { return compareUtf16(a->first, b->first) < 0; });
+              [](const auto* a, const auto* b) { return utf16Less(a->first, b->first); });
     for (std::size_t i = 0; i < keys.size(); ++i) member(*keys[i], i == 0);
     sorted_[depth] = std::move(keys);
   }
