@@ -107,7 +107,7 @@ void JsonTextWriter::text(std::string_view text) {
     auto byte = static_cast<unsigned char>(text[i]);
     char escape = kEscapes[byte];
     if (escape == 0) continue;
-    out_.append(text, start, i - start);
+    out_.append(text.data() + start, i - start);
     start = i + 1;
     out_ += '\\';
     if (escape == 'u') {
@@ -117,7 +117,7 @@ void JsonTextWriter::text(std::string_view text) {
       out_ += escape;
     }
   }
-  out_.append(text, start);
+  out_.append(text.data() + start, text.size() - start);
   out_ += '"';
 }
 
