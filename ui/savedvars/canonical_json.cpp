@@ -92,7 +92,7 @@ void JsonTextWriter::map(const SavedMap& map, KeyOrder order, std::size_t depth)
     keys.clear();
     for (const auto& entry : map) keys.push_back(&entry);
     std::sort(keys.begin(), keys.end(),
-              [](const auto* a, const auto* b) { return compareUtf16(a->first, b->first) < 0; });
+              [](const auto* a, const auto* b) { return utf16Less(a->first, b->first); });
     for (std::size_t i = 0; i < keys.size(); ++i) member(*keys[i], i == 0);
     sorted_[depth] = std::move(keys);
   }
@@ -107,7 +107,7 @@ void JsonTextWriter::text(std::string_view text) {
     auto byte = static_cast<unsigned char>(text[i]);
     char escape = kEscapes[byte];
     if (escape == 0) continue;
-    out_.append(text, start, i - start);
+    out_.append(text.data() + start, i - start);
     start = i + 1;
     out_ += '\\';
     if (escape == 'u') {
@@ -117,7 +117,7 @@ void JsonTextWriter::text(std::string_view text) {
       out_ += escape;
     }
   }
-  out_.append(text, start);
+  out_.append(text.data() + start, text.size() - start);
   out_ += '"';
 }
 

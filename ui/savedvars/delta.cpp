@@ -23,17 +23,16 @@ DeltaResult buildDelta(const RootMap& file, const nlohmann::json& cursor, std::s
   out += R"(,"roots":{)";
 
   const bool unchanged = content == baseContent.get_ref<const std::string&>();
+  std::vector<std::string_view> gone;
   if (!unchanged) {
     const nlohmann::json& roots = requiredMember(cursor, "roots");
     if (!roots.is_object()) throw std::runtime_error("the cursor's roots are not a map");
-    std::vector<std::string_view> gone = appendEntryOperations(out, file, roots);
-    out += '}';
-    if (!gone.empty()) {
-      out += R"(,"delRoots":)";
-      json.texts(gone);
-    }
-  } else {
-    out += '}';
+    gone = appendEntryOperations(out, file, roots);
+  }
+  out += '}';
+  if (!gone.empty()) {
+    out += R"(,"delRoots":)";
+    json.texts(gone);
   }
   out += '}';
   return {std::move(out), unchanged};

@@ -30,6 +30,8 @@ TEST(Utf16Order, SortsAsJavaScriptDoes) {
   for (const auto& c : cases) {
     EXPECT_EQ(sign(compareUtf16(c.a, c.b)), c.expected) << c.a << " vs " << c.b;
     EXPECT_EQ(sign(compareUtf16(c.b, c.a)), -c.expected);
+    EXPECT_EQ(utf16Less(c.a, c.b), c.expected < 0) << c.a << " vs " << c.b;
+    EXPECT_EQ(utf16Less(c.b, c.a), c.expected > 0) << c.b << " vs " << c.a;
   }
 }
 

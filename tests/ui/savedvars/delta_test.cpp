@@ -13,7 +13,7 @@ using nlohmann::json;
 const std::string kStoredContent =
     "5c0ffee5c0ffee5c0ffee5c0ffee5c0ffee5c0ffee5c0ffee5c0ffee5c0ffee0";
 
-RootMap exampleFile() {
+RootMap accountFile() {
   return {
       {"QuillmarkDB",
        SavedMap{{"pos", SavedList{10, 25}}, {"seen", SavedList{3, 4, 5, 6, 7, 8}}, {"level", 12}}}};
@@ -22,7 +22,7 @@ RootMap exampleFile() {
 // The service holds pos [10,20], six log elements ending 3, 4, 5, 6, level 12 and
 // a key `old`; the short hashes are those of "[10,20]", of the value hashes of
 // 3, 4, 5 and 6 joined with commas, and of "12".
-json exampleCursor() {
+json accountCursor() {
   return json::parse(R"({
     "format": "delta/1", "base": {"upload": 41}, "content": ")" +
                      kStoredContent + R"(",
@@ -33,8 +33,8 @@ json exampleCursor() {
       "old": {"h": "0123456789abcdef"}}}}})");
 }
 
-TEST(BuildDelta, WritesTheWorkedExampleByteForByte) {
-  DeltaResult result = buildDelta(exampleFile(), exampleCursor(), "account");
+TEST(BuildDelta, WritesEveryOperationKindByteForByte) {
+  DeltaResult result = buildDelta(accountFile(), accountCursor(), "account");
   EXPECT_FALSE(result.unchanged);
   EXPECT_EQ(result.text,
             R"({"format":"quillmark-delta","version":1,"kind":"account","base":{"upload":41},)"
@@ -49,9 +49,9 @@ TEST(BuildDelta, WritesTheWorkedExampleByteForByte) {
 // Unchanged is decided by the content hash alone: the roots, which here would
 // give operations or could not be read at all, are never looked at.
 TEST(BuildDelta, EqualContentIsUnchangedWhateverTheRoots) {
-  RootMap file = exampleFile();
+  RootMap file = accountFile();
   std::string content = contentHash(file);
-  json withRoots = exampleCursor();
+  json withRoots = accountCursor();
   withRoots["content"] = content;
   json withoutRoots = {{"base", 7}, {"content", content}};
   for (const json& cursor : {withRoots, withoutRoots}) {
@@ -114,7 +114,7 @@ TEST(BuildDelta, FailsOnACursorThatLacksWhatMustBeRead) {
        {{"base", 1}, {"content", kStoredContent}, {"roots", {{"QuillmarkDB", json::object()}}}}},
   };
   for (const auto& [what, cursor] : cursors) {
-    EXPECT_THROW(buildDelta(exampleFile(), cursor, "account"), std::runtime_error) << what;
+    EXPECT_THROW(buildDelta(accountFile(), cursor, "account"), std::runtime_error) << what;
   }
 }
 
