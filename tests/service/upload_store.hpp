@@ -1,0 +1,69 @@
+// What the service holds of the uploads it took: per service account, game
+// account key, kind and character, the latest content and the last uploads
+// that led to it. A whole file replaces what is held; content the slot already
+// holds is a duplicate. Not thread-safe: the service state's lock guards it.
+#pragma once
+
+#include "tests/service/upload_form.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <compare>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillmark::devservice {
+
+struct SlotKey {
+  std::string accountId;   // the service's account
+  std::string accountKey;  // the SHA-256 of the game account folder's name
+  std::string kind;        // "account" or "character"
+  std::string character;   // empty for an account file
+
+  auto operator<=>(const SlotKey&) const = default;
+};
+
+struct UploadRecord {
+  std::string id;
+  std::string at;
+  bool duplicate = false;
+  nlohmann::json parts;  // the form as received
+};
+
+struct Slot {
+  std::string fileSha;  // SHA-256 of the last whole file taken
+  std::string file;     // its bytes
+  std::uint64_t revision = 0;
+  std::vector<UploadRecord> uploads;  // the latest last
+};
+
+struct StoreResult {
+  std::optional<Refusal> refusal;
+  UploadRecord record;
+};
+
+class UploadStore {
+ public:
+  // Takes a checked upload form; `at` is the time it arrived.
+  StoreResult store(const SlotKey& key, const UploadForm& form, const std::string& at);
+
+  // The "delta/1" cursor over what the slot holds, or none while it holds nothing.
+  std::optional<nlohmann::json> cursor(const SlotKey& key) const;
+
+  const Slot* find(const SlotKey& key) const;
+  const std::map<SlotKey, Slot>& all() const { return slots_; }
+
+  nlohmann::json toJson() const;
+  void loadJson(const nlohmann::json& saved);
+
+ private:
+  std::map<SlotKey, Slot> slots_;
+  std::uint64_t lastUploadId_ = 0;
+};
+
+nlohmann::json slotKeyJson(const SlotKey& key);
+
+}  // namespace quillmark::devservice
