@@ -5,6 +5,8 @@
 #include "tests/service/routes.hpp"
 #include "ui/core/iso_time.hpp"
 
+#include <sys/socket.h>
+
 #include <csignal>
 #include <stdexcept>
 
@@ -22,6 +24,12 @@ DevService::DevService(ServiceOptions options) : state_(std::move(options)) {
   std::signal(SIGPIPE, SIG_IGN);
   server_.new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
   server_.set_payload_max_length(kLargestBody);
+  // The library's default also sets SO_REUSEPORT, which would let a second
+  // service share the port and take half of the connections.
+  server_.set_socket_options([](socket_t socket) {
+    int on = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  });
   server_.set_keep_alive_max_count(100);
   server_.set_pre_routing_handler(
       [this](const httplib::Request& req, httplib::Response& res) { return beforeRouting(req, res); });

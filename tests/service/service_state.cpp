@@ -1,5 +1,6 @@
 #include "tests/service/service_state.hpp"
 
+#include "tests/service/file_bytes.hpp"
 #include "tests/service/http_answers.hpp"
 #include "ui/core/hash.hpp"
 #include "ui/core/iso_time.hpp"
@@ -7,8 +8,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace quillmark::devservice {
@@ -36,12 +35,7 @@ void ServiceState::save() {
                           {"app", appReleaseJson(app)},    {"lastEventId", hub.lastId()}};
   const std::string path = statePath(options.stateDir);
   const std::string temporary = path + ".new";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << saved.dump();
-    out.flush();
-    if (!out) throw std::runtime_error("cannot write " + temporary);
-  }
+  writeFileBytes(temporary, saved.dump());
   std::filesystem::rename(temporary, path);
 }
 
@@ -49,10 +43,7 @@ void ServiceState::load() {
   std::filesystem::create_directories(options.stateDir);
   const std::string path = statePath(options.stateDir);
   if (!std::filesystem::exists(path)) return;
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  auto saved = nlohmann::json::parse(text.str(), nullptr, false);
+  auto saved = nlohmann::json::parse(readFileBytes(path), nullptr, false);
   if (!saved.is_object()) throw std::runtime_error(path + " is not a state file of this service");
   try {
     updateConfig(config, saved.value("config", nlohmann::json::object()));
