@@ -7,7 +7,8 @@ namespace quillmark::devservice {
 void addAccountRoutes(httplib::Server& server, ServiceState& state) {
   server.Get("/api/me", [&state](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(state.mutex);
-    if (Account* account = state.authorize(req, res, false)) answerJson(res, 200, userJson(*account));
+    Account* account = state.authorize(req, res, false);
+    if (account != nullptr) answerJson(res, 200, userJson(*account));
   });
 
   server.Put("/api/me/tester", [&state](const httplib::Request& req, httplib::Response& res) {

@@ -48,7 +48,8 @@ TEST(Account, PendingAndBlockedAccountsAreRefusedWithTheirStanding) {
   auto headers = RunningService::bearer(user.token);
   auto refusals = [&](const nlohmann::json& expected) {
     auto me = svc.http().Get("/api/me", headers);
-    auto tester = svc.http().Put("/api/me/tester", headers, R"({"tester":false})", "application/json");
+    auto tester =
+        svc.http().Put("/api/me/tester", headers, R"({"tester":false})", "application/json");
     auto cursors = svc.http().Get("/api/uploads/cursors?kind=account&accountKey=x", headers);
     for (const auto* result : {&me, &tester, &cursors}) {
       ASSERT_TRUE(*result);
@@ -57,9 +58,11 @@ TEST(Account, PendingAndBlockedAccountsAreRefusedWithTheirStanding) {
     }
   };
   refusals(pending);
-  svc.control("POST", "/control/accounts/standing", {{"account", user.account}, {"standing", "blocked"}});
+  svc.control("POST", "/control/accounts/standing",
+              {{"account", user.account}, {"standing", "blocked"}});
   refusals(blocked);
-  svc.control("POST", "/control/accounts/standing", {{"account", user.account}, {"standing", "approved"}});
+  svc.control("POST", "/control/accounts/standing",
+              {{"account", user.account}, {"standing", "approved"}});
   EXPECT_EQ(svc.http().Get("/api/me", headers)->status, 200);
 }
 

@@ -34,7 +34,8 @@ std::string archiveOf(const std::string& game, const std::string& version, bool 
   }
   entries.push_back({"Quillmark/Quillmark.lua",
                      "-- Quillmark " + version + "\nQuillmarkDB = QuillmarkDB or {}\n"});
-  entries.push_back({"Quillmark/Locales/enUS.lua", "QuillmarkLocale = { title = \"Quillmark\" }\n"});
+  entries.push_back(
+      {"Quillmark/Locales/enUS.lua", "QuillmarkLocale = { title = \"Quillmark\" }\n"});
   if (world) {
     entries.push_back({"Quillmark_World/", ""});
     entries.push_back({"Quillmark_World/Quillmark_World.toc",

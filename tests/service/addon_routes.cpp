@@ -26,7 +26,8 @@ void addAddonRoutes(httplib::Server& server, ServiceState& state) {
 
   server.Get("/api/addon/download", [&state](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(state.mutex);
-    const AddonRelease* release = state.addons.download(gameOf(req), req.get_param_value("version"));
+    const AddonRelease* release =
+        state.addons.download(gameOf(req), req.get_param_value("version"));
     if (release == nullptr) {
       answerError(res, 404, "There is no such release.");
       return;

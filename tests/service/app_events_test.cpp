@@ -13,7 +13,8 @@ namespace {
 std::vector<std::uint64_t> idsIn(const std::string& text) {
   std::vector<std::uint64_t> ids;
   std::regex line("(^|\n)id: ([0-9]+)\n");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it) {
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator();
+       ++it) {
     ids.push_back(std::stoull((*it)[2]));
   }
   return ids;
@@ -25,7 +26,8 @@ TEST(AppEvents, AccountReleaseAndFormatEventsCarryIncreasingIds) {
   EventReader stream(svc.service().port(), "/api/events/app", RunningService::bearer(user.token));
   ASSERT_EQ(stream.status(), 200);
 
-  svc.control("POST", "/control/accounts/standing", {{"account", user.account}, {"standing", "approved"}});
+  svc.control("POST", "/control/accounts/standing",
+              {{"account", user.account}, {"standing", "approved"}});
   svc.control("POST", "/control/addon/release", {{"version", "1.1.0"}});
   svc.control("POST", "/control/app/release", {{"version", "9.0.0"}});
   svc.control("POST", "/control/config", {{"formatAccepted", false}});
@@ -80,14 +82,17 @@ TEST(AppEvents, AccountEventsReachOnlyThatAccountsStreams) {
   RunningService svc;
   auto tavek = svc.signedIn("Tavek");
   auto nim = svc.signedIn("Nim");
-  EventReader tavekStream(svc.service().port(), "/api/events/app", RunningService::bearer(tavek.token));
+  EventReader tavekStream(svc.service().port(), "/api/events/app",
+                          RunningService::bearer(tavek.token));
   EventReader nimStream(svc.service().port(), "/api/events/app", RunningService::bearer(nim.token));
   ASSERT_EQ(tavekStream.status(), 200);
   ASSERT_EQ(nimStream.status(), 200);
 
-  svc.control("POST", "/control/accounts/standing", {{"account", nim.account}, {"standing", "blocked"}});
-  svc.control("POST", "/control/events",
-              {{"account", tavek.account}, {"event", "account"}, {"data", {{"status", "pending"}}}});
+  svc.control("POST", "/control/accounts/standing",
+              {{"account", nim.account}, {"standing", "blocked"}});
+  svc.control(
+      "POST", "/control/events",
+      {{"account", tavek.account}, {"event", "account"}, {"data", {{"status", "pending"}}}});
   svc.control("POST", "/control/events", {{"event", "custom"}, {"data", "two\nlines"}});
   ASSERT_TRUE(tavekStream.waitFor("event: custom\ndata: two\ndata: lines\n\n"));
   ASSERT_TRUE(nimStream.waitFor("event: custom"));
@@ -110,12 +115,15 @@ TEST(AppEvents, PendingAccountsMayListenBlockedOnesMayNot) {
   RunningService svc;
   auto pending = svc.signedIn("Waiting", "pending");
   auto blocked = svc.signedIn("Outcast", "blocked");
-  EventReader listening(svc.service().port(), "/api/events/app", RunningService::bearer(pending.token));
+  EventReader listening(svc.service().port(), "/api/events/app",
+                        RunningService::bearer(pending.token));
   EXPECT_EQ(listening.status(), 200);
-  svc.control("POST", "/control/accounts/standing", {{"account", pending.account}, {"standing", "approved"}});
+  svc.control("POST", "/control/accounts/standing",
+              {{"account", pending.account}, {"standing", "approved"}});
   EXPECT_TRUE(listening.waitFor("{\"status\":\"approved\"}"));
 
-  EventReader refused(svc.service().port(), "/api/events/app", RunningService::bearer(blocked.token));
+  EventReader refused(svc.service().port(), "/api/events/app",
+                      RunningService::bearer(blocked.token));
   EXPECT_EQ(refused.status(), 403);
   EXPECT_TRUE(refused.waitFor("This account is blocked by the admin"));
   EventReader anonymous(svc.service().port(), "/api/events/app", {});
@@ -129,7 +137,8 @@ TEST(AppEvents, OpenStreamsLeaveRoomForOtherRequests) {
   // More streams than the HTTP library's own pool has threads.
   std::vector<std::unique_ptr<EventReader>> streams;
   for (int i = 0; i < 24; ++i) {
-    streams.push_back(std::make_unique<EventReader>(svc.service().port(), "/api/events/app", headers));
+    streams.push_back(
+        std::make_unique<EventReader>(svc.service().port(), "/api/events/app", headers));
   }
   for (auto& stream : streams) ASSERT_EQ(stream->status(), 200);
   EXPECT_EQ(svc.http().Get("/api/me", headers)->status, 200);

@@ -5,10 +5,11 @@
 namespace quillmark::devservice {
 
 void addAppFeedRoutes(httplib::Server& server, ServiceState& state) {
-  server.Get("/api/app/updater.json", [&state](const httplib::Request& req, httplib::Response& res) {
-    std::lock_guard lock(state.mutex);
-    answerJson(res, 200, appManifest(state.app, serviceRoot(req)));
-  });
+  server.Get("/api/app/updater.json",
+             [&state](const httplib::Request& req, httplib::Response& res) {
+               std::lock_guard lock(state.mutex);
+               answerJson(res, 200, appManifest(state.app, serviceRoot(req)));
+             });
 
   server.Get("/api/app/download", [&state](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(state.mutex);

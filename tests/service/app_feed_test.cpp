@@ -40,8 +40,9 @@ TEST(AppFeed, OffersTheRunningVersionUntilANewerOneIsPublished) {
   EXPECT_EQ(manifest["version"], std::string(build::kVersion));
 
   const std::string package = std::string("\x7f" "ELF pretend installer\0bytes", 28);
-  svc.control("POST", "/control/app/release",
-              {{"version", "0.2.0"}, {"notes", "Faster uploads."}, {"package", base64Encode(package)}});
+  svc.control(
+      "POST", "/control/app/release",
+      {{"version", "0.2.0"}, {"notes", "Faster uploads."}, {"package", base64Encode(package)}});
   manifest = bodyOf(svc.http().Get("/api/app/updater.json"));
   EXPECT_EQ(manifest["version"], "0.2.0");
   EXPECT_EQ(manifest["notes"], "Faster uploads.");

@@ -19,7 +19,8 @@ TEST(CommandLine, PrintsItsUrlServesAndStopsOnTerm) {
   ChildProcess service({kProgram, "--port", "0", "--state", stateDir});
   std::smatch url;
   std::string line = service.readLine();
-  ASSERT_TRUE(std::regex_match(line, url, std::regex("Listening on http://127\\.0\\.0\\.1:([0-9]+)/")))
+  ASSERT_TRUE(
+      std::regex_match(line, url, std::regex("Listening on http://127\\.0\\.0\\.1:([0-9]+)/")))
       << line;
 
   httplib::Client client("127.0.0.1", std::stoi(url[1]));
@@ -32,8 +33,9 @@ TEST(CommandLine, PrintsItsUrlServesAndStopsOnTerm) {
 }
 
 TEST(CommandLine, BadArgumentsAreRefusedWithTheUsage) {
-  const std::vector<std::vector<std::string>> cases = {
-      {"--port"}, {"--port", "http"}, {"--port", "70000"}, {"--port", ""}, {"--state"}, {"--verbose"}};
+  const std::vector<std::vector<std::string>> cases = {{"--port"},          {"--port", "http"},
+                                                       {"--port", "70000"}, {"--port", ""},
+                                                       {"--state"},         {"--verbose"}};
   for (const auto& arguments : cases) {
     std::vector<std::string> command = {kProgram};
     command.insert(command.end(), arguments.begin(), arguments.end());

@@ -31,8 +31,9 @@ DevService::DevService(ServiceOptions options) : state_(std::move(options)) {
     setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   });
   server_.set_keep_alive_max_count(100);
-  server_.set_pre_routing_handler(
-      [this](const httplib::Request& req, httplib::Response& res) { return beforeRouting(req, res); });
+  server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+    return beforeRouting(req, res);
+  });
   server_.set_exception_handler(
       [](const httplib::Request&, httplib::Response& res, std::exception_ptr failure) {
         std::string message = "The service failed.";

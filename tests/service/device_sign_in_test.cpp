@@ -19,7 +19,8 @@ SignIn startSignIn(RunningService& svc, const std::string& deviceName = "Tavek's
 }
 
 httplib::Result poll(RunningService& svc, const SignIn& signIn) {
-  return svc.http().Post("/api/device/poll", nlohmann::json{{"deviceCode", signIn.deviceCode}}.dump(),
+  return svc.http().Post("/api/device/poll",
+                         nlohmann::json{{"deviceCode", signIn.deviceCode}}.dump(),
                          "application/json");
 }
 
@@ -164,7 +165,8 @@ TEST(DeviceSignIn, DeviceStreamTellsOfEveryDecision) {
 
   // The admin letting the account in wakes the sign-in too.
   std::string account = svc.control("GET", "/control/device")[0]["account"];
-  svc.control("POST", "/control/accounts/standing", {{"account", account}, {"standing", "approved"}});
+  svc.control("POST", "/control/accounts/standing",
+              {{"account", account}, {"standing", "approved"}});
   EXPECT_TRUE(stream.waitFor("event: device\n", 2));
   EXPECT_EQ(stream.text().find("id:"), std::string::npos);
 

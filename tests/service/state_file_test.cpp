@@ -23,11 +23,13 @@ TEST(StateFile, RestartedServiceKeepsAccountsTokensReleasesAndUploads) {
     svc.control("POST", "/control/config", {{"deviceInterval", 2}});
     svc.control("POST", "/control/addon/release", {{"version", "1.4.0"}, {"world", false}});
     svc.control("POST", "/control/app/release", {{"version", "0.3.0"}});
-    httplib::MultipartFormDataItems items = {
-        {"file", file, "Quillmark.lua", "text/plain"},     {"kind", "account", "", ""},
-        {"sha256", sha256Hex(file), "", ""},               {"writtenAt", "2026-12-15T19:23:08.123Z", "", ""},
-        {"accountKey", sha256Hex("WOWACCOUNT"), "", ""}};
-    ASSERT_EQ(svc.http().Post("/api/uploads", RunningService::bearer(user.token), items)->status, 200);
+    httplib::MultipartFormDataItems items = {{"file", file, "Quillmark.lua", "text/plain"},
+                                             {"kind", "account", "", ""},
+                                             {"sha256", sha256Hex(file), "", ""},
+                                             {"writtenAt", "2026-12-15T19:23:08.123Z", "", ""},
+                                             {"accountKey", sha256Hex("WOWACCOUNT"), "", ""}};
+    ASSERT_EQ(svc.http().Post("/api/uploads", RunningService::bearer(user.token), items)->status,
+              200);
     svc.http().Put("/api/me/tester", RunningService::bearer(user.token), R"({"tester":false})",
                    "application/json");
     lastId = std::to_string(svc.control("GET", "/control/state")["lastEventId"].get<int>());

@@ -86,7 +86,8 @@ std::string ChildProcess::errorOutput() {
   std::string text;
   char buffer[256];
   ssize_t got = 0;
-  while ((got = read(err_, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+  while ((got = read(err_, buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(got));
   return text;
 }
 
