@@ -1,4 +1,5 @@
 #include "quillmark/build_settings.hpp"
+#include "platform/linux/atomic_file.hpp"
 #include "tests/service/file_bytes.hpp"
 #include "tests/service/program_run.hpp"
 #include "tests/service/testing/running_service.hpp"
@@ -18,9 +19,9 @@ bool verifies(const std::string& package, const std::string& signatureMember) {
   auto publicKeyFile = base64Decode(build::kUpdatePubkey);
   if (!signatureFile || !publicKeyFile) return false;
   quillmark::testing::TempDir folder;
-  writeFileBytes(folder.path() + "/package", package);
-  writeFileBytes(folder.path() + "/package.minisig", *signatureFile);
-  writeFileBytes(folder.path() + "/key.pub", *publicKeyFile);
+  writeFileAtomically(folder.path() + "/package", package);
+  writeFileAtomically(folder.path() + "/package.minisig", *signatureFile);
+  writeFileAtomically(folder.path() + "/key.pub", *publicKeyFile);
   return runProgram({"minisign", "-V", "-q", "-p", folder.path() + "/key.pub", "-m",
                      folder.path() + "/package"}) == 0;
 }

@@ -14,11 +14,4 @@ std::string readFileBytes(const std::string& path) {
   return bytes.str();
 }
 
-void writeFileBytes(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.flush();
-  if (!out) throw std::runtime_error("cannot write " + path);
-}
-
 }  // namespace quillmark::devservice

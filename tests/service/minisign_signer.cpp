@@ -1,5 +1,6 @@
 #include "tests/service/minisign_signer.hpp"
 
+#include "platform/linux/atomic_file.hpp"
 #include "tests/service/file_bytes.hpp"
 #include "tests/service/program_run.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -13,7 +14,7 @@ std::string minisignSignature(std::string_view bytes, const std::string& secretK
   testing::TempDir folder;
   const std::string package = folder.path() + "/package";
   const std::string signature = package + ".minisig";
-  writeFileBytes(package, bytes);
+  writeFileAtomically(package, bytes);
   int status = runProgram({"minisign", "-S", "-s", secretKeyPath, "-m", package, "-x", signature,
                            "-t", trustedComment});
   if (status != 0) {

@@ -1,5 +1,6 @@
 #include "tests/service/service_state.hpp"
 
+#include "platform/linux/atomic_file.hpp"
 #include "tests/service/file_bytes.hpp"
 #include "tests/service/http_answers.hpp"
 #include "ui/core/hash.hpp"
@@ -33,10 +34,7 @@ void ServiceState::save() {
   nlohmann::json saved = {{"config", configJson(config)},  {"accounts", accounts.toJson()},
                           {"uploads", uploads.toJson()},   {"addons", addons.toJson()},
                           {"app", appReleaseJson(app)},    {"lastEventId", hub.lastId()}};
-  const std::string path = statePath(options.stateDir);
-  const std::string temporary = path + ".new";
-  writeFileBytes(temporary, saved.dump());
-  std::filesystem::rename(temporary, path);
+  writeFileAtomically(statePath(options.stateDir), saved.dump());
 }
 
 void ServiceState::load() {

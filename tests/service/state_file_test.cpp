@@ -1,3 +1,4 @@
+#include "platform/linux/atomic_file.hpp"
 #include "tests/service/file_bytes.hpp"
 #include "tests/service/testing/event_reader.hpp"
 #include "tests/service/testing/running_service.hpp"
@@ -63,7 +64,7 @@ TEST(StateFile, RestartedServiceKeepsAccountsTokensReleasesAndUploads) {
 TEST(StateFile, FileThatIsNotTheServicesIsRefused) {
   quillmark::testing::TempDir folder;
   for (const char* content : {"not json", "[]", R"({"accounts":{"accounts":[{"id":1}]}})"}) {
-    writeFileBytes(folder.path() + "/state.json", content);
+    writeFileAtomically(folder.path() + "/state.json", content);
     EXPECT_THROW(DevService({folder.path()}), std::runtime_error) << content;
   }
 }
