@@ -133,21 +133,23 @@ TEST(Uploads, RefusedUploadsSayWhy) {
     EXPECT_TRUE(bodyOf(result)["error"].is_string()) << c.what;
   }
 
-  const std::string large(20 * 1024 * 1024 + 1, 'x');
-  auto tooLarge = upload(svc, user.token, wholeFileFields(large), large);
-  ASSERT_TRUE(tooLarge);
-  EXPECT_EQ(tooLarge->status, 413);
-  EXPECT_EQ(bodyOf(tooLarge)["error"], "The file is larger than the 20 MB the service accepts.");
-  const std::string largest(20 * 1024 * 1024, 'x');
-  EXPECT_EQ(upload(svc, user.token, wholeFileFields(largest), largest)->status, 200);
-
   auto noFile = svc.http().Post("/api/uploads", RunningService::bearer(user.token),
                                 httplib::MultipartFormDataItems{{"kind", "account", "", ""}});
   EXPECT_EQ(noFile->status, 400);
   auto notAForm = svc.http().Post("/api/uploads", RunningService::bearer(user.token), "{}",
                                   "application/json");
   EXPECT_EQ(notAForm->status, 400);
-  EXPECT_TRUE(svc.control("GET", "/control/uploads")[0]["uploads"].size() == 1);
+
+  const std::string large(20 * 1024 * 1024 + 1, 'x');
+  auto tooLarge = upload(svc, user.token, wholeFileFields(large), large);
+  ASSERT_TRUE(tooLarge);
+  EXPECT_EQ(tooLarge->status, 413);
+  EXPECT_EQ(bodyOf(tooLarge)["error"], "The file is larger than the 20 MB the service accepts.");
+  // Nothing refused was kept.
+  EXPECT_TRUE(svc.control("GET", "/control/uploads").empty());
+
+  const std::string largest(20 * 1024 * 1024, 'x');
+  EXPECT_EQ(upload(svc, user.token, wholeFileFields(largest), largest)->status, 200);
 }
 
 TEST(Uploads, NeedAnApprovedAccountWithTesterOn) {
