@@ -2,6 +2,7 @@
 // the uploads left, and the requests the program made.
 #include "tests/service/control_support.hpp"
 #include "tests/service/http_answers.hpp"
+#include "ui/savedvars/canonical_json.hpp"
 
 namespace quillmark::devservice {
 namespace {
@@ -48,10 +49,15 @@ nlohmann::json uploadsJson(ServiceState& state) {
                          {"duplicate", record.duplicate},
                          {"parts", record.parts}});
     }
-    slots.push_back({{"key", slotKeyJson(key)},
-                     {"revision", slot.revision},
-                     {"fileSha256", slot.fileSha},
-                     {"uploads", uploads}});
+    nlohmann::json item = {{"key", slotKeyJson(key)},
+                           {"revision", slot.revision},
+                           {"readable", slot.held.has_value()},
+                           {"uploads", uploads}};
+    if (slot.held) {
+      item["base"] = slot.held->base;
+      item["content"] = slot.content;
+    }
+    slots.push_back(item);
   }
   return slots;
 }
@@ -68,16 +74,16 @@ void addInspectionControls(httplib::Server& server, ServiceState& state) {
   server.Get("/control/uploads", [&state](const Req& req, Res& res) {
     act(state, req, res, [&](const nlohmann::json&) { return uploadsJson(state); });
   });
-  server.Get("/control/uploads/file", [&state](const Req& req, Res& res) {
+  server.Get("/control/uploads/content", [&state](const Req& req, Res& res) {
     std::lock_guard lock(state.mutex);
     SlotKey key{req.get_param_value("account"), req.get_param_value("accountKey"),
                 req.get_param_value("kind"), req.get_param_value("character")};
     const Slot* slot = state.uploads.find(key);
-    if (slot == nullptr || slot->revision == 0) {
-      answerError(res, 404, "The service holds nothing for this.");
+    if (slot == nullptr || !slot->held) {
+      answerError(res, 404, "The service holds nothing readable for this.");
       return;
     }
-    res.set_content(slot->file, "text/plain");
+    res.set_content(canonicalJson(slot->held->roots), "application/json");
   });
   server.Get("/control/requests", [&state](const Req& req, Res& res) {
     act(state, req, res, [&](const nlohmann::json&) { return state.requests.list(); });

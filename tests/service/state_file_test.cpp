@@ -1,9 +1,11 @@
 #include "platform/linux/atomic_file.hpp"
 #include "tests/service/file_bytes.hpp"
 #include "tests/service/testing/event_reader.hpp"
-#include "tests/service/testing/running_service.hpp"
+#include "tests/service/testing/upload_request.hpp"
 #include "tests/support/temp_dir.hpp"
-#include "ui/core/hash.hpp"
+#include "ui/savedvars/canonical_json.hpp"
+#include "ui/savedvars/delta.hpp"
+#include "ui/savedvars/reader.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +14,8 @@
 namespace quillmark::devservice::testing {
 namespace {
 
-TEST(StateFile, RestartedServiceKeepsAccountsTokensReleasesAndUploads) {
+TEST(StateFile, RestartedServiceKeepsAccountsTokensSettingsAndReleases) {
   quillmark::testing::TempDir folder;
-  const std::string file = "QuillmarkDB = {}\n";
   RunningService::SignedIn user;
   std::string lastId;
   {
@@ -24,13 +25,6 @@ TEST(StateFile, RestartedServiceKeepsAccountsTokensReleasesAndUploads) {
     svc.control("POST", "/control/config", {{"deviceInterval", 2}});
     svc.control("POST", "/control/addon/release", {{"version", "1.4.0"}, {"world", false}});
     svc.control("POST", "/control/app/release", {{"version", "0.3.0"}});
-    httplib::MultipartFormDataItems items = {{"file", file, "Quillmark.lua", "text/plain"},
-                                             {"kind", "account", "", ""},
-                                             {"sha256", sha256Hex(file), "", ""},
-                                             {"writtenAt", "2026-12-15T19:23:08.123Z", "", ""},
-                                             {"accountKey", sha256Hex("WOWACCOUNT"), "", ""}};
-    ASSERT_EQ(svc.http().Post("/api/uploads", RunningService::bearer(user.token), items)->status,
-              200);
     svc.http().Put("/api/me/tester", RunningService::bearer(user.token), R"({"tester":false})",
                    "application/json");
     lastId = std::to_string(svc.control("GET", "/control/state")["lastEventId"].get<int>());
@@ -48,7 +42,6 @@ TEST(StateFile, RestartedServiceKeepsAccountsTokensReleasesAndUploads) {
   EXPECT_EQ(state["config"]["deviceInterval"], 2);
   EXPECT_EQ(bodyOf(svc.http().Get("/api/addon/latest"))["version"], "1.4.0");
   EXPECT_EQ(bodyOf(svc.http().Get("/api/app/updater.json"))["version"], "0.3.0");
-  EXPECT_EQ(svc.control("GET", "/control/uploads")[0]["fileSha256"], sha256Hex(file));
   // New accounts do not take the ids of old ones, and event ids go on.
   EXPECT_NE(svc.signedIn("Nim").account, user.account);
   EventReader stream(svc.service().port(), "/api/events/app", RunningService::bearer(user.token));
@@ -59,6 +52,44 @@ TEST(StateFile, RestartedServiceKeepsAccountsTokensReleasesAndUploads) {
   std::string text = stream.text();
   ASSERT_TRUE(std::regex_search(text, id, std::regex("id: ([0-9]+)")));
   EXPECT_GT(std::stoull(id[1]), std::stoull(lastId));
+}
+
+TEST(StateFile, HeldUploadsComeBackExactlySoOldCursorsStillFit) {
+  quillmark::testing::TempDir folder;
+  // Numbers and texts that a careless copy would change.
+  const std::string file = R"(QuillmarkDB = {
+  ["tiny"] = 0.1, ["huge"] = 1e21, ["text"] = "a\t\"b\" \195\169",
+  ["log"] = { 1, 2, 3, 4, 5 },
+  ["deep"] = { ["a"] = { ["b"] = { ["c"] = { 1 } } } },
+}
+QuillmarkChar = { true, false }
+)";
+  const std::string next = R"(QuillmarkDB = {
+  ["tiny"] = 0.1, ["huge"] = 1e21, ["log"] = { 1, 2, 3, 4, 5, 6 }, ["deep"] = { ["a"] = 1 },
+}
+)";
+  RunningService::SignedIn user;
+  nlohmann::json cursor;
+  auto cursorOf = [&](RunningService& svc) {
+    return bodyOf(
+        svc.http().Get(("/api/uploads/cursors?kind=account&accountKey=" + accountKey()).c_str(),
+                       RunningService::bearer(user.token)));
+  };
+  {
+    RunningService svc({folder.path()});
+    user = svc.signedIn();
+    ASSERT_EQ(upload(svc, user.token, wholeFileFields(file), file)->status, 200);
+    cursor = cursorOf(svc);
+    ASSERT_EQ(cursor["format"], "delta/1");
+  }
+  RunningService svc({folder.path()});
+  EXPECT_EQ(cursorOf(svc), cursor);
+  auto answer = uploadDelta(svc, user.token,
+                            buildDelta(parseSavedVariables(next), cursor, "account").text);
+  ASSERT_EQ(answer->status, 200) << answer->body;
+  auto held = svc.http().Get(("/control/uploads/content?account=" + user.account +
+                              "&accountKey=" + accountKey() + "&kind=account").c_str());
+  EXPECT_EQ(held->body, canonicalJson(parseSavedVariables(next)));
 }
 
 TEST(StateFile, FileThatIsNotTheServicesIsRefused) {

@@ -1,55 +1,15 @@
-#include "tests/service/testing/running_service.hpp"
+#include "tests/service/testing/upload_request.hpp"
 #include "ui/core/hash.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace quillmark::devservice::testing {
 namespace {
 
 const std::string kSavedData = "QuillmarkDB = {\n  [\"level\"] = 12,\n}\n";
-
-using Fields = std::vector<std::pair<std::string, std::string>>;
-
-// The fields the program sends with a whole account-wide file, in its order.
-Fields wholeFileFields(const std::string& bytes, const std::string& kind = "account",
-                       const std::string& character = "") {
-  Fields fields = {{"kind", kind},
-                   {"sha256", sha256Hex(bytes)},
-                   {"writtenAt", "2026-12-15T19:23:08.123Z"},
-                   {"session", "AAAAAAAAAAAAAAAAAAAAAA"},
-                   {"clientVersion", "1.15.7.61582"},
-                   {"addonVersion", "1.0.0"},
-                   {"accountKey", sha256Hex("WOWACCOUNT")}};
-  if (!character.empty()) fields.emplace_back("character", character);
-  return fields;
-}
-
-httplib::Result upload(RunningService& svc, const std::string& token, const Fields& fields,
-                       const std::string& bytes, const std::string& fileName = "Quillmark.lua") {
-  httplib::MultipartFormDataItems items = {{"file", bytes, fileName, "text/plain"}};
-  for (const auto& [name, value] : fields) items.push_back({name, value, "", ""});
-  return svc.http().Post("/api/uploads", RunningService::bearer(token), items);
-}
-
-Fields with(Fields fields, const std::string& name, const std::string& value) {
-  for (auto& field : fields) {
-    if (field.first == name) {
-      field.second = value;
-      return fields;
-    }
-  }
-  fields.emplace_back(name, value);
-  return fields;
-}
-
-Fields without(Fields fields, const std::string& name) {
-  std::erase_if(fields, [&](const auto& field) { return field.first == name; });
-  return fields;
-}
 
 TEST(Uploads, WholeFileIsKeptAndTheSameContentIsADuplicate) {
   RunningService svc;
@@ -69,7 +29,7 @@ TEST(Uploads, WholeFileIsKeptAndTheSameContentIsADuplicate) {
   auto slots = svc.control("GET", "/control/uploads");
   ASSERT_EQ(slots.size(), 1u);
   EXPECT_EQ(slots[0]["key"], (nlohmann::json{{"account", user.account},
-                                             {"accountKey", sha256Hex("WOWACCOUNT")},
+                                             {"accountKey", accountKey()},
                                              {"kind", "account"}}));
   // The parts are shown in the order the client wrote them.
   const auto& parts = slots[0]["uploads"][0]["parts"];
@@ -79,10 +39,10 @@ TEST(Uploads, WholeFileIsKeptAndTheSameContentIsADuplicate) {
   for (const auto& part : parts) names.push_back(part["name"]);
   EXPECT_EQ(names, (std::vector<std::string>{"file", "kind", "sha256", "writtenAt", "session",
                                              "clientVersion", "addonVersion", "accountKey"}));
-  auto file = svc.http().Get(("/control/uploads/file?account=" + user.account +
-                              "&accountKey=" + sha256Hex("WOWACCOUNT") + "&kind=account")
+  auto held = svc.http().Get(("/control/uploads/content?account=" + user.account +
+                              "&accountKey=" + accountKey() + "&kind=account")
                                  .c_str());
-  EXPECT_EQ(file->body, kSavedData);
+  EXPECT_EQ(held->body, R"({"QuillmarkDB":{"level":12}})");
 }
 
 TEST(Uploads, EachAccountKeyKindAndCharacterIsHeldApart) {
@@ -184,7 +144,7 @@ TEST(Uploads, CursorIsMissingWhileNothingIsHeld) {
   auto user = svc.signedIn();
   auto headers = RunningService::bearer(user.token);
   auto missing = svc.http().Get(("/api/uploads/cursors?kind=account&accountKey=" +
-                                 sha256Hex("WOWACCOUNT")).c_str(), headers);
+                                 accountKey()).c_str(), headers);
   EXPECT_EQ(missing->status, 404);
   EXPECT_EQ(svc.http().Get("/api/uploads/cursors?kind=guild&accountKey=x", headers)->status, 400);
   EXPECT_EQ(svc.http().Get("/api/uploads/cursors?kind=account&accountKey=x")->status, 401);
