@@ -11,12 +11,19 @@ namespace {
 // Consonants only, so that a code never spells a word and no two letters look alike.
 constexpr std::string_view kUserCodeLetters = "BCDFGHJKLMNPQRSTVWXZ";
 
+// A uniformly drawn letter: bytes beyond the last whole run of the alphabet are drawn again.
+char randomLetter() {
+  constexpr unsigned kRuns = 256 / kUserCodeLetters.size() * kUserCodeLetters.size();
+  unsigned byte = kRuns;
+  while (byte >= kRuns) byte = static_cast<unsigned char>(randomBytes(1)[0]);
+  return kUserCodeLetters[byte % kUserCodeLetters.size()];
+}
+
 std::string newUserCode() {
-  std::string bytes = randomBytes(8);
   std::string code;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
+  for (int i = 0; i < 8; ++i) {
     if (i == 4) code += '-';
-    code += kUserCodeLetters[static_cast<unsigned char>(bytes[i]) % kUserCodeLetters.size()];
+    code += randomLetter();
   }
   return code;
 }

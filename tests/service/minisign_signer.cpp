@@ -11,7 +11,7 @@ namespace quillmark::devservice {
 
 std::string minisignSignature(std::string_view bytes, const std::string& secretKeyPath,
                               const std::string& trustedComment) {
-  testing::TempDir folder;
+  quillmark::testing::TempDir folder;
   const std::string package = folder.path() + "/package";
   const std::string signature = package + ".minisig";
   writeFileAtomically(package, bytes);
