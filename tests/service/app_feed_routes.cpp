@@ -1,0 +1,24 @@
+// The program's update feed, api/app/updater.json, and its package downloads.
+#include "tests/service/http_answers.hpp"
+#include "tests/service/routes.hpp"
+
+namespace quillmark::devservice {
+
+void addAppFeedRoutes(httplib::Server& server, ServiceState& state) {
+  server.Get("/api/app/updater.json",
+             [&state](const httplib::Request& req, httplib::Response& res) {
+               std::lock_guard lock(state.mutex);
+               answerJson(res, 200, appManifest(state.app, serviceRoot(req)));
+             });
+
+  server.Get("/api/app/download", [&state](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard lock(state.mutex);
+    if (req.get_param_value("version") != state.app.version) {
+      answerError(res, 404, "There is no such package.");
+      return;
+    }
+    res.set_content(state.app.package, "application/octet-stream");
+  });
+}
+
+}  // namespace quillmark::devservice

@@ -1,0 +1,111 @@
+#include "tests/service/testing/event_reader.hpp"
+#include "tests/service/testing/running_service.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace quillmark::devservice::testing {
+namespace {
+
+TEST(Faults, InjectedAnswerTakesTheServicesPlaceForItsCount) {
+  RunningService svc;
+  auto user = svc.signedIn();
+  auto headers = RunningService::bearer(user.token);
+  svc.control("POST", "/control/faults", {{"path", "api/me"}, {"status", 503}, {"count", 2}});
+  for (int i = 0; i < 2; ++i) {
+    auto failed = svc.http().Get("/api/me", headers);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->status, 503);
+    EXPECT_EQ(failed->body, "");  // the program then reads the status line
+  }
+  EXPECT_EQ(svc.http().Get("/api/me", headers)->status, 200);
+  EXPECT_TRUE(svc.control("GET", "/control/faults").empty());
+}
+
+TEST(Faults, FaultMatchesItsMethodAndPathOrPrefix) {
+  RunningService svc;
+  svc.control("POST", "/control/faults",
+              {{"path", "/api/addon/*"}, {"status", 429}, {"count", 0},
+               {"headers", {{"Retry-After", "60"}}}, {"body", {{"error", "Slow down"}}}});
+  svc.control("POST", "/control/faults",
+              {{"method", "POST"}, {"path", "api/device/start"}, {"status", 500},
+               {"body", "<html>upstream failed</html>"}});
+  for (int i = 0; i < 3; ++i) {
+    for (const char* path : {"/api/addon/latest", "/api/addon/download?version=1.0.0"}) {
+      auto limited = svc.http().Get(path);
+      EXPECT_EQ(limited->status, 429) << path;
+      EXPECT_EQ(limited->get_header_value("Retry-After"), "60");
+      EXPECT_EQ(bodyOf(limited), (nlohmann::json{{"error", "Slow down"}}));
+    }
+  }
+  EXPECT_EQ(svc.http().Get("/api/app/updater.json")->status, 200);
+  EXPECT_EQ(svc.http().Get("/api/device/start")->status, 404);  // only POST is faulted
+  auto failed = svc.http().Post("/api/device/start", "{}", "application/json");
+  EXPECT_EQ(failed->status, 500);
+  EXPECT_EQ(failed->body, "<html>upstream failed</html>");
+  EXPECT_EQ(svc.http().Post("/api/device/start", "{}", "application/json")->status, 200);
+
+  svc.control("DELETE", "/control/faults");
+  EXPECT_EQ(svc.http().Get("/api/addon/latest")->status, 200);
+}
+
+TEST(Faults, DroppedConnectionGivesNoAnswerAtAll) {
+  RunningService svc;
+  svc.control("POST", "/control/faults", {{"path", "api/addon/latest"}, {"drop", true}});
+  auto dropped = svc.http().Get("/api/addon/latest");
+  EXPECT_FALSE(dropped);
+  auto next = svc.http().Get("/api/addon/latest");
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->status, 200);
+}
+
+TEST(Faults, ControlInterfaceIsNeverFaulted) {
+  RunningService svc;
+  svc.control("POST", "/control/faults", {{"path", "*"}, {"status", 500}, {"count", 0}});
+  EXPECT_EQ(svc.http().Get("/api/me")->status, 500);
+  svc.control("DELETE", "/control/faults");
+  EXPECT_EQ(svc.http().Get("/api/me")->status, 401);
+
+  for (const char* bad : {R"({"status":500})", R"({"path":"api/me","status":99})",
+                          R"({"path":"api/me","count":-1})", R"({"path":"api/me","drop":"yes"})"}) {
+    EXPECT_EQ(svc.http().Post("/control/faults", bad, "application/json")->status, 400) << bad;
+  }
+}
+
+TEST(Faults, SilentStreamsSendNothingAndKeepTheirEventsForLater) {
+  RunningService svc;
+  svc.control("POST", "/control/config", {{"keepAliveMs", 10}});
+  svc.control("POST", "/control/streams/silence", {{"silent", true}});
+  auto user = svc.signedIn();
+  EventReader stream(svc.service().port(), "/api/events/app", RunningService::bearer(user.token));
+  ASSERT_EQ(stream.status(), 200);
+  svc.control("POST", "/control/addon/release", {{"version", "1.1.0"}});
+  // Many keep-alive periods pass without a byte.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(stream.text(), "");
+
+  svc.control("POST", "/control/streams/silence", {{"silent", false}});
+  EXPECT_TRUE(stream.waitFor("\"version\":\"1.1.0\""));
+}
+
+TEST(Faults, DroppingStreamsEndsEveryOpenOne) {
+  RunningService svc;
+  auto user = svc.signedIn();
+  EventReader app(svc.service().port(), "/api/events/app", RunningService::bearer(user.token));
+  auto start = bodyOf(svc.http().Post("/api/device/start", "{}", "application/json"));
+  EventReader device(svc.service().port(), "/api/events/device", {},
+                     nlohmann::json{{"deviceCode", start["deviceCode"]}}.dump());
+  ASSERT_EQ(app.status(), 200);
+  ASSERT_EQ(device.status(), 200);
+  EXPECT_EQ(svc.control("POST", "/control/streams/drop")["dropped"], 2);
+  EXPECT_TRUE(app.waitForEnd());
+  EXPECT_TRUE(device.waitForEnd());
+  // New streams open as before.
+  EventReader again(svc.service().port(), "/api/events/app", RunningService::bearer(user.token));
+  EXPECT_EQ(again.status(), 200);
+}
+
+}  // namespace
+}  // namespace quillmark::devservice::testing

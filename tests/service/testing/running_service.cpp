@@ -1,0 +1,49 @@
+#include "tests/service/testing/running_service.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quillmark::devservice::testing {
+namespace {
+
+DevService& started(DevService& service) {
+  service.start(0);
+  return service;
+}
+
+}  // namespace
+
+RunningService::RunningService(ServiceOptions options)
+    : service_(std::move(options)), client_("127.0.0.1", started(service_).port()) {
+  client_.set_read_timeout(10, 0);
+}
+
+nlohmann::json RunningService::control(const std::string& method, const std::string& path,
+                                       const nlohmann::json& body) {
+  httplib::Result result = method == "GET"      ? client_.Get(path.c_str())
+                           : method == "DELETE" ? client_.Delete(path.c_str())
+                                                : client_.Post(path.c_str(), body.dump(),
+                                                               "application/json");
+  if (!result) {
+    ADD_FAILURE() << method << " " << path << ": no answer";
+    return nullptr;
+  }
+  EXPECT_EQ(result->status, 200) << method << " " << path << ": " << result->body;
+  return bodyOf(result);
+}
+
+RunningService::SignedIn RunningService::signedIn(const std::string& name,
+                                                  const std::string& standing) {
+  auto answer = control("POST", "/control/accounts", {{"name", name}, {"standing", standing}});
+  return {answer["account"]["id"].get<std::string>(), answer["token"].get<std::string>()};
+}
+
+httplib::Headers RunningService::bearer(const std::string& token) {
+  return {{"Authorization", "Bearer " + token}};
+}
+
+nlohmann::json bodyOf(const httplib::Result& result) {
+  if (!result) return nullptr;
+  return nlohmann::json::parse(result->body, nullptr, false);
+}
+
+}  // namespace quillmark::devservice::testing

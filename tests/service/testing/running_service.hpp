@@ -1,0 +1,43 @@
+// A development service running in-process on a free port for one test, with
+// an HTTP client on it and the few steps most tests begin with.
+#pragma once
+
+#include "tests/service/dev_service.hpp"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+namespace quillmark::devservice::testing {
+
+class RunningService {
+ public:
+  explicit RunningService(ServiceOptions options = {});
+
+  DevService& service() { return service_; }
+  httplib::Client& http() { return client_; }
+
+  // A JSON request to the control interface; fails the test unless it answers 200.
+  nlohmann::json control(const std::string& method, const std::string& path,
+                         const nlohmann::json& body = nlohmann::json::object());
+
+  // An approved account made through the control interface, and its token.
+  struct SignedIn {
+    std::string account;
+    std::string token;
+  };
+  SignedIn signedIn(const std::string& name = "Tavek", const std::string& standing = "approved");
+
+  // Headers for a request that carries the token.
+  static httplib::Headers bearer(const std::string& token);
+
+ private:
+  DevService service_;
+  httplib::Client client_;
+};
+
+// The body of an answer as JSON (null when it is not JSON).
+nlohmann::json bodyOf(const httplib::Result& result);
+
+}  // namespace quillmark::devservice::testing
