@@ -12,6 +12,11 @@ FileSystemPort& FileService::port() {
   return *port_;
 }
 
+void HttpFetchService::initialise(Application& application) {
+  http_ = std::make_unique<HttpService>(application.loop(), access_->guard(application));
+  fetch_ = hostFetch(*http_);
+}
+
 void OpenerService::initialise(Application& application) {
   port_ = std::make_unique<HostUrlOpener>(access_->guard(application), access_->pool());
 }

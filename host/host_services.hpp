@@ -1,5 +1,5 @@
 // The host services that act for the interface, as services of the window
-// shell: the file service, the opener, the process runner, the settings store,
+// shell: the file service, HTTP, the opener, the process runner, the settings store,
 // the OS facts and autostart. Each holds the port the interface reaches it by.
 // They share one HostAccess: the grant check of the window "main", which takes
 // in the folders granted at run time, and the worker threads their blocking
@@ -9,6 +9,7 @@
 
 #include "host/host_autostart.hpp"
 #include "host/host_commands.hpp"
+#include "host/host_fetch.hpp"
 #include "host/host_file_system.hpp"
 #include "host/host_settings_store.hpp"
 #include "host/host_url_opener.hpp"
@@ -48,6 +49,20 @@ class FileService final : public ShellService {
   std::shared_ptr<HostAccess> access_;
   Application* application_ = nullptr;
   std::unique_ptr<HostFileSystem> port_;
+};
+
+// Requests on the interface's behalf, as far as the HTTP grant reaches.
+class HttpFetchService final : public ShellService {
+ public:
+  explicit HttpFetchService(std::shared_ptr<HostAccess> access) : access_(std::move(access)) {}
+  void initialise(Application& application) override;
+
+  const Fetch& fetch() const { return fetch_; }
+
+ private:
+  std::shared_ptr<HostAccess> access_;
+  std::unique_ptr<HttpService> http_;
+  Fetch fetch_;
 };
 
 class OpenerService final : public ShellService {

@@ -52,7 +52,7 @@ void run() {
       .service(std::move(scopes))
       .service(std::make_unique<FolderDialog>(
           [grantedFolders](const std::string& folder) { grantedFolders->scope().add(folder); }))
-      // The HTTP service joins here, between the dialog and the opener.
+      .service(std::make_unique<HttpFetchService>(access))
       .service(std::move(opener))
       .service(std::make_unique<ProcessRunnerService>(access))
       .service(std::make_unique<SettingsStoreService>(access))

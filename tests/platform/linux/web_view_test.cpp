@@ -41,6 +41,7 @@ class WebViewTest : public ::testing::Test {
     files = std::make_unique<PageFiles>(table.assets(), kPolicy);
     view = std::make_unique<WebView>(*files, Colour{6, 7, 12, 255});
     view->onMessage([this](const std::string& text) { messages.push_back(text); });
+    view->onLinkOpened([this](const std::string& url) { opened.push_back(url); });
     g_signal_connect(view->view(), "load-changed",
                      G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer count) {
                        if (event == WEBKIT_LOAD_FINISHED) ++*static_cast<int*>(count);
@@ -60,6 +61,7 @@ class WebViewTest : public ::testing::Test {
   std::unique_ptr<WebView> view;
   GtkWidget* window = nullptr;
   std::vector<std::string> messages;
+  std::vector<std::string> opened;  // links handed to the listener
   int loads = 0;
 };
 
@@ -131,6 +133,30 @@ TEST_F(WebViewTest, NavigationLeavesOurSchemeNever) {
   ASSERT_TRUE(iterateUntil([&] { return loads == 2; }));
   EXPECT_EQ(committed, std::vector<std::string>{"quillmark://app/other.html"});
   EXPECT_EQ(uri(), "quillmark://app/other.html");
+}
+
+TEST_F(WebViewTest, LinksTheUserFollowsOutOfThePageGoToTheListener) {
+  // The page's own script tries to leave as it loads, with no one asking.
+  const std::string script = "location.href = 'https://example.org/by-script';";
+  table.addFile("/index.html",
+                "<!doctype html><a id=out href='https://example.com/a?b=1'>out</a>"
+                "<a id=blank target=_blank href='https://example.com/new'>new</a>"
+                "<a id=own href='/other.html'>own</a><script>" +
+                    script + "</script>");
+  table.addInlineScriptHashes("/index.html", {hashSourceOf(script)});
+  table.addFile("/other.html", "<!doctype html><p>other</p>");
+  open();
+  evaluate(view->view(), "document.getElementById('out').click()");
+  evaluate(view->view(), "document.getElementById('blank').click()");
+  ASSERT_TRUE(iterateUntil([&] { return opened.size() >= 2; }));
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://example.com/a?b=1", "https://example.com/new"}));
+  EXPECT_EQ(uri(), "quillmark://app/index.html");
+
+  // A link to a page of ours is an ordinary navigation.
+  evaluate(view->view(), "document.getElementById('own').click()");
+  ASSERT_TRUE(iterateUntil([&] { return loads == 2; }));
+  EXPECT_EQ(uri(), "quillmark://app/other.html");
+  EXPECT_EQ(opened.size(), 2u);
 }
 
 TEST_F(WebViewTest, RenderHandsThePayloadToThePage) {
