@@ -39,20 +39,13 @@ nlohmann::json devicesJson(ServiceState& state) {
   return codes;
 }
 
-nlohmann::json uploadsJson(ServiceState& state) {
+nlohmann::json slotsJson(ServiceState& state) {
   nlohmann::json slots = nlohmann::json::array();
   for (const auto& [key, slot] : state.uploads.all()) {
-    nlohmann::json uploads = nlohmann::json::array();
-    for (const UploadRecord& record : slot.uploads) {
-      uploads.push_back({{"id", record.id},
-                         {"at", record.at},
-                         {"duplicate", record.duplicate},
-                         {"parts", record.parts}});
-    }
     nlohmann::json item = {{"key", slotKeyJson(key)},
                            {"revision", slot.revision},
                            {"readable", slot.held.has_value()},
-                           {"uploads", uploads}};
+                           {"uploads", uploadsJson(slot.uploads)}};
     if (slot.held) {
       item["base"] = slot.held->base;
       item["content"] = slot.content;
@@ -72,7 +65,7 @@ void addInspectionControls(httplib::Server& server, ServiceState& state) {
     act(state, req, res, [&](const nlohmann::json&) { return stateJson(state); });
   });
   server.Get("/control/uploads", [&state](const Req& req, Res& res) {
-    act(state, req, res, [&](const nlohmann::json&) { return uploadsJson(state); });
+    act(state, req, res, [&](const nlohmann::json&) { return slotsJson(state); });
   });
   server.Get("/control/uploads/content", [&state](const Req& req, Res& res) {
     std::lock_guard lock(state.mutex);

@@ -114,20 +114,24 @@ nlohmann::json slotKeyJson(const SlotKey& key) {
   return json;
 }
 
+nlohmann::json uploadsJson(const std::vector<UploadRecord>& uploads) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const UploadRecord& record : uploads) {
+    list.push_back({{"id", record.id},
+                    {"at", record.at},
+                    {"duplicate", record.duplicate},
+                    {"parts", record.parts}});
+  }
+  return list;
+}
+
 nlohmann::json UploadStore::toJson() const {
   nlohmann::json slots = nlohmann::json::array();
   for (const auto& [key, slot] : slots_) {
-    nlohmann::json uploads = nlohmann::json::array();
-    for (const UploadRecord& record : slot.uploads) {
-      uploads.push_back({{"id", record.id},
-                         {"at", record.at},
-                         {"duplicate", record.duplicate},
-                         {"parts", record.parts}});
-    }
     nlohmann::json saved = {{"key", slotKeyJson(key)},
                             {"revision", slot.revision},
                             {"unreadable", slot.unreadable},
-                            {"uploads", uploads}};
+                            {"uploads", uploadsJson(slot.uploads)}};
     if (slot.held) {
       saved["base"] = slot.held->base;
       saved["held"] = documentOf(*slot.held, key.kind);

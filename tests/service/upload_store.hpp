@@ -73,5 +73,7 @@ class UploadStore {
 };
 
 nlohmann::json slotKeyJson(const SlotKey& key);
+// A slot's uploads, as the state file and the control interface list them.
+nlohmann::json uploadsJson(const std::vector<UploadRecord>& uploads);
 
 }  // namespace quillmark::devservice
