@@ -34,6 +34,10 @@ std::size_t onBytes(char* data, std::size_t, std::size_t size, void* user) {
     receiving.tooLarge = true;
     return 0;  // ends the transfer
   }
+  // One block of the announced size, rather than growing through copies.
+  if (receiving.body.empty() && announced > 0) {
+    receiving.body.reserve(static_cast<std::size_t>(announced));
+  }
   receiving.body.append(data, size);
   return size;
 }

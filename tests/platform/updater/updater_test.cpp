@@ -7,6 +7,7 @@
 #include "tests/service/file_bytes.hpp"
 #include "tests/service/program_run.hpp"
 #include "tests/service/testing/running_service.hpp"
+#include "tests/support/loopback_server.hpp"
 #include "tests/support/real_waits.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "ui/core/encoding.hpp"
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <semaphore>
 #include <string>
 
 namespace quillmark {
@@ -148,8 +150,9 @@ TEST_F(UpdaterTest, RefusesBrokenFeedsAndPackagesAndInstallsNothing) {
     };
   };
   const Case cases[] = {
-      {"signature of other bytes", [this] { publish({{"version", "0.2.1"}, {"defect", "bad-signature"}}); },
-       "download", "the update package is refused: the signature does not match the file"},
+      {"signature of other bytes",
+       [this] { publish({{"version", "0.2.1"}, {"defect", "bad-signature"}}); }, "download",
+       "the update package is refused: the signature does not match the file"},
       {"no signature", [this] { publish({{"version", "0.2.1"}, {"defect", "no-signature"}}); },
        "check", "package for linux-x86_64 has no signature"},
       {"no package for this platform", feedAnswers(windowsOnly), "check",
@@ -270,6 +273,26 @@ TEST(UpdaterSetup, RefusesAKeyOrFeedItCannotUse) {
   settings = updaterSettings("http://127.0.0.1:1/", build::kUpdatePubkey);
   settings.endpoints.clear();
   EXPECT_THROW(Updater(settings, "1.0.0", "/nowhere"), std::invalid_argument);
+}
+
+TEST(UpdaterEnd, StopsATransferThatWaitsForAnAnswer) {
+  std::binary_semaphore reached{0};
+  std::binary_semaphore answer{0};
+  testing::LoopbackServer server;
+  server.routes().Get("/api/app/updater.json", [&](const httplib::Request&, httplib::Response&) {
+    reached.release();
+    answer.acquire();  // a server that takes as long as it likes
+  });
+  server.start();
+  testing::VirtualLoop loop;
+  auto updater = std::make_unique<Updater>(updaterSettings(server.url(), build::kUpdatePubkey),
+                                           "0.1.10", "/nowhere");
+  Task<std::shared_ptr<OfferedUpdate>> checking = updater->check();
+  reached.acquire();
+  updater.reset();  // returns only once the transfer has stopped
+  answer.release();
+  std::string failure = failureOf([&] { waitForTask(loop, checking); });
+  EXPECT_NE(failure.find("the updater stopped"), std::string::npos) << failure;
 }
 
 }  // namespace
