@@ -29,7 +29,7 @@ OfferedUpdate::OfferedUpdate(Updater& updater, std::string version, UpdatePackag
     : updater_(updater), version_(std::move(version)), source_(std::move(package)) {}
 
 Task<void> OfferedUpdate::download() {
-  std::shared_ptr<OfferedUpdate> self = shared_from_this();
+  std::shared_ptr<OfferedUpdate> self = shared_from_this();  // alive until the work is done
   if (closed_) throw std::logic_error("the update was closed");
   auto work = [url = source_.url, signature = source_.signature, &key = updater_.key_,
                &stop = updater_.stopping_] {
@@ -45,7 +45,7 @@ Task<void> OfferedUpdate::download() {
 }
 
 Task<void> OfferedUpdate::install() {
-  std::shared_ptr<OfferedUpdate> self = shared_from_this();
+  std::shared_ptr<OfferedUpdate> self = shared_from_this();  // alive until the work is done
   if (closed_) throw std::logic_error("the update was closed");
   if (!package_) throw std::logic_error("the update has not been downloaded");
   auto work = [package = package_, target = updater_.target_] {
