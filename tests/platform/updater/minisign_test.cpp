@@ -15,6 +15,7 @@ namespace quillmark {
 namespace {
 
 using devservice::readFileBytes;
+using namespace std::string_literals;
 using devservice::runProgram;
 
 const std::string kKeys = QUILLMARK_UPDATE_KEYS;
@@ -45,7 +46,7 @@ class MinisignTest : public ::testing::Test {
 
   testing::TempDir temp;
   MinisignPublicKey key = parseMinisignPublicKey(readFileBytes(kKeys + "/test.pub"));
-  const std::string package = std::string("\x7f" "ELF new program\0\xff", 18);
+  const std::string package = "\x7f" "ELF new program\0\xff"s;
 };
 
 std::vector<std::string> linesOf(const std::string& file) {

@@ -25,13 +25,14 @@ namespace quillmark {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 using devservice::ServiceOptions;
 using devservice::readFileBytes;
 using devservice::testing::RunningService;
 using testing::waitForTask;
 
 const std::string kOldProgram = "#!/bin/sh\necho old program\n";
-const std::string kNewProgram = std::string("\x7f" "ELF new program\0\x01\xfe", 21);
+const std::string kNewProgram = "\x7f" "ELF new program\0\x01\xfe"s;
 
 std::string failureOf(const std::function<void()>& work) {
   try {
