@@ -11,6 +11,7 @@
 #include "platform/linux/process_arguments.hpp"
 #include "platform/linux/process_control_service.hpp"
 #include "platform/linux/single_instance.hpp"
+#include "platform/updater/updater_service.hpp"
 
 #include <memory>
 #include <optional>
@@ -59,8 +60,8 @@ void run() {
       .service(std::make_unique<OsFactsService>(access))
       .service(std::make_unique<ProcessControlService>())
       .service(std::make_unique<CommandLineService>())
-      .service(std::make_unique<AutostartService>(access));
-  // The updater joins last, after autostart.
+      .service(std::make_unique<AutostartService>(access))
+      .service(std::make_unique<UpdaterService>());
   access.reset();
   builder.setup(&setup_app);
 

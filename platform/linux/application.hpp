@@ -59,6 +59,9 @@ class Application {
   // The process's arguments, without the program's own name.
   const std::vector<std::string>& arguments() const { return arguments_; }
   const ApplicationContext& context() const { return context_; }
+  // The executable file this process was started from, as it was at start: the
+  // file a relaunch starts and an update replaces.
+  const std::string& executable() const { return executable_; }
   GtkApplication* gtkApplication() const { return gtk_; }
   Loop& loop() { return loop_; }
 

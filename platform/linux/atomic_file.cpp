@@ -1,6 +1,7 @@
 #include "platform/linux/atomic_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,7 +18,7 @@ namespace {
 
 }  // namespace
 
-void writeFileAtomically(const std::string& path, std::string_view bytes) {
+void writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
   std::filesystem::path target(path);
   std::error_code made;
   std::filesystem::create_directories(target.parent_path(), made);
@@ -39,6 +40,7 @@ void writeFileAtomically(const std::string& path, std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
+  if (::fchmod(fd, mode) != 0) abandon(errno);
   if (::fsync(fd) != 0) abandon(errno);
   if (::close(fd) != 0) {
     int error = errno;

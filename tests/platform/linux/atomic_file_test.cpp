@@ -1,6 +1,7 @@
 #include "platform/linux/atomic_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -47,6 +48,20 @@ TEST(AtomicFile, AFailedWriteLeavesWhatWasThereAndNoTemporaryFile) {
   std::ofstream(temp.path() + "/plain") << "x";
   EXPECT_THROW(writeFileAtomically(temp.path() + "/plain/settings.json", "new"), std::system_error);
   EXPECT_EQ(readAll(temp.path() + "/plain"), "x");
+}
+
+TEST(AtomicFile, GivesTheNewFileItsPermissionsWhateverTheUmask) {
+  testing::TempDir temp;
+  const std::string file = temp.path() + "/program";
+  mode_t previous = ::umask(077);
+  writeFileAtomically(file, "v1");
+  auto mode = [&file] { return fs::status(file).permissions(); };
+  EXPECT_EQ(mode(), fs::perms::owner_read | fs::perms::owner_write);
+  writeFileAtomically(file, "v2", 0755);
+  ::umask(previous);
+  EXPECT_EQ(mode(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec);
+  EXPECT_EQ(readAll(file), "v2");
 }
 
 }  // namespace

@@ -1,0 +1,84 @@
+#include "platform/updater/update_download.hpp"
+
+#include "platform/curl_request.hpp"
+
+#include <stdexcept>
+
+namespace quillmark {
+
+namespace {
+
+struct Receiving {
+  CURL* easy;
+  std::size_t limit;
+  const std::atomic<bool>& stop;
+  std::string body;
+  bool tooLarge = false;
+};
+
+long statusOf(CURL* easy) {
+  long status = 0;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+  return status;
+}
+
+std::size_t onBytes(char* data, std::size_t, std::size_t size, void* user) {
+  auto& receiving = *static_cast<Receiving*>(user);
+  long status = statusOf(receiving.easy);
+  if (status < 200 || status > 299) return size;  // not kept: only the status counts
+  curl_off_t announced = -1;
+  curl_easy_getinfo(receiving.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+  // A body announced as too large is refused before any of it is held.
+  if (announced > static_cast<curl_off_t>(receiving.limit) ||
+      size > receiving.limit - receiving.body.size()) {
+    receiving.tooLarge = true;
+    return 0;  // ends the transfer
+  }
+  // One block of the announced size, rather than growing through copies.
+  if (receiving.body.empty() && announced > 0) {
+    receiving.body.reserve(static_cast<std::size_t>(announced));
+  }
+  receiving.body.append(data, size);
+  return size;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<Receiving*>(user)->stop.load() ? 1 : 0;
+}
+
+template <typename Value>
+void set(CURL* easy, CURLoption option, Value value) {
+  if (curl_easy_setopt(easy, option, value) != CURLE_OK) {
+    throw std::runtime_error("the updater's HTTP client cannot be set up");
+  }
+}
+
+}  // namespace
+
+std::string downloadBytes(const std::string& url, std::size_t limit,
+                          const std::atomic<bool>& stop) {
+  HttpRequest get;
+  CurlRequest request(url, get);
+  CURL* easy = request.easy();
+  Receiving receiving{easy, limit, stop, {}};
+  set(easy, CURLOPT_WRITEFUNCTION, &onBytes);
+  set(easy, CURLOPT_WRITEDATA, &receiving);
+  set(easy, CURLOPT_NOPROGRESS, 0L);
+  set(easy, CURLOPT_XFERINFOFUNCTION, &onProgress);
+  set(easy, CURLOPT_XFERINFODATA, &receiving);
+
+  CURLcode code = curl_easy_perform(easy);
+  long status = statusOf(easy);
+  const std::string prefix = "cannot download " + url + ": ";
+  if (receiving.tooLarge) {
+    throw std::runtime_error(prefix + "it is larger than " + std::to_string(limit) + " bytes");
+  }
+  if (code == CURLE_ABORTED_BY_CALLBACK) throw std::runtime_error(prefix + "the updater stopped");
+  if (code != CURLE_OK) throw std::runtime_error(prefix + request.failureText(code));
+  if (status < 200 || status > 299) {
+    throw std::runtime_error(prefix + "the server answered with status " + std::to_string(status));
+  }
+  return std::move(receiving.body);
+}
+
+}  // namespace quillmark

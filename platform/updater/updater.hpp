@@ -1,0 +1,62 @@
+// Updater: the program's self-update on Linux. It asks the one update feed
+// whether a version newer than the running one is offered and hands out an
+// OfferedUpdate for it, which downloads the package, checks its minisign
+// signature against the configured key and installs it over the program's
+// executable file. The network and the disk are used on the updater's own
+// worker thread; the results come back on the loop that asked.
+//
+// Loop thread only. The updater must outlive the OfferedUpdates it hands out
+// and the operations running on them; destroying it stops its transfers and
+// waits for its worker, and the tasks of work that never ran never finish.
+#pragma once
+
+#include "config/updater_settings.hpp"
+#include "platform/updater/minisign.hpp"
+#include "platform/worker_pool.hpp"
+#include "ui/core/task.hpp"
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+namespace quillmark {
+
+class OfferedUpdate;
+
+class Updater {
+ public:
+  // The platform key this build's packages are listed under in the feed.
+  static constexpr const char* kPlatform = "linux-x86_64";
+  // Bounds on what the updater holds: the feed's answer and one package (the
+  // program's executable file, a few tens of MiB).
+  static constexpr std::size_t kManifestLimit = 1 << 20;
+  static constexpr std::size_t kPackageLimit = std::size_t{256} << 20;
+
+  // `target` is the executable file an install replaces. Throws
+  // std::invalid_argument for settings without exactly one feed address, and
+  // MinisignError for a key that is not the Base64 of a public-key file.
+  Updater(const UpdaterSettings& settings, std::string currentVersion, std::string target);
+  Updater(const Updater&) = delete;
+  Updater& operator=(const Updater&) = delete;
+  ~Updater();
+
+  const std::string& currentVersion() const { return currentVersion_; }
+
+  // Null when the feed offers no version newer than the running one. Fails when
+  // the feed gives no 2xx answer, the answer is not a manifest, or it offers a
+  // newer version without a package for this platform.
+  Task<std::shared_ptr<OfferedUpdate>> check();
+
+ private:
+  friend class OfferedUpdate;
+
+  std::string endpoint_;
+  MinisignPublicKey key_;
+  std::string currentVersion_;
+  std::string target_;
+  std::atomic<bool> stopping_ = false;
+  WorkerPool pool_{1};  // last: it ends before what its work uses
+};
+
+}  // namespace quillmark

@@ -1,0 +1,176 @@
+#include "platform/updater/minisign.hpp"
+
+#include "platform/linux/atomic_file.hpp"
+#include "tests/service/file_bytes.hpp"
+#include "tests/service/program_run.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "ui/core/encoding.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quillmark {
+namespace {
+
+using devservice::readFileBytes;
+using namespace std::string_literals;
+using devservice::runProgram;
+
+const std::string kKeys = QUILLMARK_UPDATE_KEYS;
+
+// Files signed by the real minisign tool, in a folder of their own.
+class MinisignTest : public ::testing::Test {
+ protected:
+  // The signature file `minisign -S` writes for `bytes`; `legacy` signs the
+  // file itself instead of its hash.
+  std::string sign(const std::string& bytes, bool legacy = false,
+                   const std::string& secretKey = kKeys + "/test.key") {
+    const std::string file = temp.path() + "/package";
+    writeFileAtomically(file, bytes);
+    std::vector<std::string> command{"minisign", "-S", "-s", secretKey, "-m", file,
+                                     "-t", "file:quillmark.pkg"};
+    if (legacy) command.push_back("-l");
+    EXPECT_EQ(runProgram(command), 0);
+    return readFileBytes(file + ".minisig");
+  }
+
+  // A fresh key pair without a password; the public-key file's text.
+  std::string makeOtherKey() {
+    EXPECT_EQ(runProgram({"minisign", "-G", "-W", "-p", temp.path() + "/other.pub", "-s",
+                          temp.path() + "/other.key"}),
+              0);
+    return readFileBytes(temp.path() + "/other.pub");
+  }
+
+  testing::TempDir temp;
+  MinisignPublicKey key = parseMinisignPublicKey(readFileBytes(kKeys + "/test.pub"));
+  const std::string package = "\x7f" "ELF new program\0\xff"s;
+};
+
+std::vector<std::string> linesOf(const std::string& file) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < file.size()) {
+    std::size_t end = file.find('\n', start);
+    lines.push_back(file.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string file;
+  for (const auto& line : lines) file += line + "\n";
+  return file;
+}
+
+TEST_F(MinisignTest, AcceptsWhatTheToolSignsInBothForms) {
+  EXPECT_NO_THROW(verifyMinisign(key, package, sign(package)));
+  EXPECT_NO_THROW(verifyMinisign(key, package, sign(package, /*legacy=*/true)));
+  EXPECT_NO_THROW(verifyMinisign(key, "", sign("")));
+}
+
+TEST_F(MinisignTest, RefusesATamperedFileInBothForms) {
+  for (bool legacy : {false, true}) {
+    std::string signature = sign(package, legacy);
+    std::string tampered = package;
+    tampered.back() ^= 1;
+    EXPECT_THROW(verifyMinisign(key, tampered, signature), MinisignError) << legacy;
+    EXPECT_THROW(verifyMinisign(key, package + "x", signature), MinisignError) << legacy;
+  }
+}
+
+TEST_F(MinisignTest, RefusesAChangedTrustedComment) {
+  std::vector<std::string> lines = linesOf(sign(package));
+  ASSERT_EQ(lines.size(), 4u);
+  lines[2] += " (now for every version)";
+  try {
+    verifyMinisign(key, package, joined(lines));
+    FAIL() << "a changed trusted comment was accepted";
+  } catch (const MinisignError& e) {
+    EXPECT_STREQ(e.what(), "the signature's trusted comment has been changed");
+  }
+}
+
+TEST_F(MinisignTest, RefusesASignatureByAnotherKey) {
+  std::string otherPublic = makeOtherKey();
+  std::string byOther = sign(package, false, temp.path() + "/other.key");
+  try {
+    verifyMinisign(key, package, byOther);
+    FAIL() << "a signature by another key was accepted";
+  } catch (const MinisignError& e) {
+    EXPECT_NE(std::string(e.what()).find("another key"), std::string::npos) << e.what();
+  }
+  // And the other key trusts none of ours.
+  EXPECT_THROW(verifyMinisign(parseMinisignPublicKey(otherPublic), package, sign(package)),
+               MinisignError);
+}
+
+TEST_F(MinisignTest, RefusesAnotherKeysSignatureUnderOurKeyId) {
+  // Only the id says who signed: a signature that claims our id but was made
+  // with another key fails on the signature itself.
+  makeOtherKey();
+  std::vector<std::string> ours = linesOf(sign(package));
+  std::vector<std::string> theirs = linesOf(sign(package, false, temp.path() + "/other.key"));
+  std::string forged = *base64Decode(theirs[1]);
+  forged.replace(2, 8, base64Decode(ours[1])->substr(2, 8));
+  EXPECT_THROW(verifyMinisign(key, package,
+                              joined({ours[0], base64Encode(forged), theirs[2], theirs[3]})),
+               MinisignError);
+}
+
+TEST_F(MinisignTest, RefusesMalformedSignatureFiles) {
+  const std::vector<std::string> good = linesOf(sign(package));
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+  };
+  auto with = [&good](std::size_t index, std::string line) {
+    std::vector<std::string> lines = good;
+    lines[index] = std::move(line);
+    return lines;
+  };
+  const std::string algorithmChanged = "RW" + good[1].substr(2);  // "Ed" <-> "ED" flips
+  const Case cases[] = {
+      {"no lines", {}},
+      {"three lines", {good[0], good[1], good[2]}},
+      {"a fifth line", {good[0], good[1], good[2], good[3], "more"}},
+      {"no untrusted comment", with(0, "comment: signature")},
+      {"signature not Base64", with(1, "not base64!")},
+      {"signature cut short", with(1, good[1].substr(0, 96))},
+      {"unknown algorithm", with(1, "RXE" + good[1].substr(3))},
+      {"algorithm changed", with(1, algorithmChanged)},
+      {"no trusted comment prefix", with(2, good[2].substr(9))},
+      {"global signature not Base64", with(3, "%%%")},
+      {"global signature cut short", with(3, good[3].substr(0, 44))},
+  };
+  for (const Case& c : cases) {
+    EXPECT_THROW(verifyMinisign(key, package, joined(c.lines)), MinisignError) << c.what;
+  }
+  // Line ends as Windows writes them, and no last line end, are still the same file.
+  std::string crlf;
+  for (const auto& line : good) crlf += line + "\r\n";
+  EXPECT_NO_THROW(verifyMinisign(key, package, crlf));
+  EXPECT_NO_THROW(verifyMinisign(key, package, crlf.substr(0, crlf.size() - 2)));
+}
+
+TEST_F(MinisignTest, RefusesMalformedPublicKeyFiles) {
+  const std::vector<std::string> good = linesOf(readFileBytes(kKeys + "/test.pub"));
+  ASSERT_EQ(good.size(), 2u);
+  const std::vector<std::string> cases[] = {
+      {good[1]},
+      {good[0], good[1], "extra"},
+      {"minisign public key", good[1]},
+      {good[0], good[1].substr(0, 52)},
+      {good[0], "RX" + good[1].substr(2)},  // not "Ed"
+      {good[0], good[1] + "A"},
+  };
+  for (const auto& lines : cases) {
+    EXPECT_THROW(parseMinisignPublicKey(joined(lines)), MinisignError) << joined(lines);
+  }
+}
+
+}  // namespace
+}  // namespace quillmark

@@ -1,0 +1,299 @@
+#include "platform/updater/updater.hpp"
+
+#include "config/updater_settings.hpp"
+#include "platform/linux/atomic_file.hpp"
+#include "platform/updater/offered_update.hpp"
+#include "quillmark/build_settings.hpp"
+#include "tests/service/file_bytes.hpp"
+#include "tests/service/program_run.hpp"
+#include "tests/service/testing/running_service.hpp"
+#include "tests/support/loopback_server.hpp"
+#include "tests/support/real_waits.hpp"
+#include "tests/support/temp_dir.hpp"
+#include "ui/core/encoding.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <semaphore>
+#include <string>
+
+namespace quillmark {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using devservice::ServiceOptions;
+using devservice::readFileBytes;
+using devservice::testing::RunningService;
+using testing::waitForTask;
+
+const std::string kOldProgram = "#!/bin/sh\necho old program\n";
+const std::string kNewProgram = "\x7f" "ELF new program\0\x01\xfe"s;
+
+std::string failureOf(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// The development service on a free port, and an updater pointed at it that
+// would replace a stand-in executable in a temporary folder.
+class UpdaterTest : public ::testing::Test {
+ protected:
+  explicit UpdaterTest(ServiceOptions options = {}) : service(std::move(options)) {
+    writeFileAtomically(target, kOldProgram, 0755);
+  }
+
+  std::unique_ptr<Updater> updaterAt(const std::string& version) {
+    return std::make_unique<Updater>(
+        updaterSettings(service.service().url(), build::kUpdatePubkey), version, target);
+  }
+
+  std::shared_ptr<OfferedUpdate> check(Updater& from) { return waitForTask(loop, from.check()); }
+  void download(OfferedUpdate& update) { waitForTask(loop, update.download()); }
+  void install(OfferedUpdate& update) { waitForTask(loop, update.install()); }
+
+  void publish(const nlohmann::json& release) {
+    service.control("POST", "/control/app/release", release);
+  }
+  void fault(const nlohmann::json& fault) { service.control("POST", "/control/faults", fault); }
+  nlohmann::json manifest() {
+    return devservice::testing::bodyOf(service.http().Get("/api/app/updater.json"));
+  }
+
+  void expectOldProgramAlone() {
+    EXPECT_EQ(readFileBytes(target), kOldProgram);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1)
+        << "a temporary file was left beside the program";
+  }
+
+  RunningService service;
+  testing::TempDir folder;
+  const std::string target = folder.path() + "/quillmark";
+  testing::VirtualLoop loop;
+  std::unique_ptr<Updater> updater = updaterAt(std::string(build::kVersion));
+};
+
+TEST_F(UpdaterTest, OffersOnlyAVersionNewerThanTheRunningOne) {
+  // The feed offers the build's own version until a newer one is published.
+  EXPECT_EQ(check(*updater), nullptr);
+  EXPECT_EQ(updater->currentVersion(), build::kVersion);
+
+  publish({{"version", "0.1.9"}});
+  EXPECT_EQ(check(*updater), nullptr);
+
+  publish({{"version", "0.1.11"}});
+  auto offered = check(*updater);
+  ASSERT_NE(offered, nullptr);
+  EXPECT_EQ(offered->version(), "0.1.11");
+  EXPECT_EQ(check(*updaterAt("0.1.11")), nullptr);
+  EXPECT_EQ(check(*updaterAt("0.2.0")), nullptr);
+  expectOldProgramAlone();
+}
+
+TEST_F(UpdaterTest, DownloadAndInstallReplaceTheExecutable) {
+  publish({{"version", "0.2.0"}, {"package", base64Encode(kNewProgram)}});
+  auto offered = check(*updater);
+  ASSERT_NE(offered, nullptr);
+  download(*offered);
+  EXPECT_EQ(readFileBytes(target), kOldProgram);  // nothing changes before the install
+
+  install(*offered);
+  EXPECT_EQ(readFileBytes(target), kNewProgram);
+  struct stat status {};
+  ASSERT_EQ(::stat(target.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0755u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(UpdaterTest, AsksTheSameAddressWhateverTheRunningVersion) {
+  for (const char* version : {"0.0.1", "0.1.10", "7.0.0-beta"}) check(*updaterAt(version));
+  nlohmann::json requests = service.control("GET", "/control/requests");
+  ASSERT_EQ(requests.size(), 3u);
+  for (const auto& request : requests) {
+    EXPECT_EQ(request["method"], "GET");
+    EXPECT_EQ(request["path"], "/api/app/updater.json");
+    EXPECT_EQ(request["query"], nlohmann::json::object());
+    EXPECT_EQ(request["headers"], requests[0]["headers"]);
+  }
+}
+
+// Each way a feed or a package can be wrong ends in a failure of the check or
+// of the download, and the program stays as it was.
+TEST_F(UpdaterTest, RefusesBrokenFeedsAndPackagesAndInstallsNothing) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const char* failsAt;  // "check" or "download"
+    const char* message;  // a part of the failure's message
+  };
+  publish({{"version", "0.2.0"}});
+  nlohmann::json good = manifest();
+  nlohmann::json windowsOnly = good;
+  windowsOnly["platforms"].erase("linux-x86_64");
+  nlohmann::json topLevelOnly = {{"version", "0.2.0"},
+                                 {"url", good["platforms"]["linux-x86_64"]["url"]},
+                                 {"signature", good["platforms"]["linux-x86_64"]["signature"]}};
+  nlohmann::json windowsAndTopLevel = windowsOnly;
+  windowsAndTopLevel["url"] = topLevelOnly["url"];
+  windowsAndTopLevel["signature"] = topLevelOnly["signature"];
+  auto feedAnswers = [this](nlohmann::json body) {
+    return [this, body] {
+      fault({{"path", "api/app/updater.json"}, {"status", 200}, {"body", body}});
+    };
+  };
+  const Case cases[] = {
+      {"signature of other bytes",
+       [this] { publish({{"version", "0.2.1"}, {"defect", "bad-signature"}}); }, "download",
+       "the update package is refused: the signature does not match the file"},
+      {"no signature", [this] { publish({{"version", "0.2.1"}, {"defect", "no-signature"}}); },
+       "check", "package for linux-x86_64 has no signature"},
+      {"no package for this platform", feedAnswers(windowsOnly), "check",
+       "no package for linux-x86_64"},
+      {"platforms without this one beside a top-level package", feedAnswers(windowsAndTopLevel),
+       "check", "no package for linux-x86_64"},
+      {"not JSON", feedAnswers("<html>Service moved</html>"), "check", "not a valid manifest"},
+      {"a version that is not text", feedAnswers({{"version", 2}}), "check",
+       "not a valid manifest"},
+      {"feed answers 503",
+       [this] { fault({{"path", "api/app/updater.json"}, {"status", 503}}); }, "check",
+       "the server answered with status 503"},
+      {"feed drops the connection",
+       [this] { fault({{"path", "api/app/updater.json"}, {"drop", true}}); }, "check",
+       "cannot download"},
+      {"package answers 500",
+       [this] { fault({{"path", "api/app/download"}, {"status", 500}}); }, "download",
+       "the server answered with status 500"},
+      {"package download drops the connection",
+       [this] { fault({{"path", "api/app/download"}, {"drop", true}}); }, "download",
+       "cannot download"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.control("DELETE", "/control/faults");
+    publish({{"version", "0.2.0"}});
+    c.arrange();
+    std::shared_ptr<OfferedUpdate> offered;
+    std::string checkFailure = failureOf([&] { offered = check(*updater); });
+    if (std::string(c.failsAt) == "check") {
+      EXPECT_NE(checkFailure.find(c.message), std::string::npos) << checkFailure;
+      EXPECT_EQ(offered, nullptr);
+    } else {
+      ASSERT_EQ(checkFailure, "");
+      ASSERT_NE(offered, nullptr);
+      std::string downloadFailure = failureOf([&] { download(*offered); });
+      EXPECT_NE(downloadFailure.find(c.message), std::string::npos) << downloadFailure;
+      EXPECT_EQ(failureOf([&] { install(*offered); }), "the update has not been downloaded");
+    }
+    expectOldProgramAlone();
+  }
+
+  // The top-level package serves when the feed lists no platforms at all.
+  service.control("DELETE", "/control/faults");
+  feedAnswers(topLevelOnly)();
+  auto offered = check(*updater);
+  ASSERT_NE(offered, nullptr);
+  download(*offered);
+  install(*offered);
+  EXPECT_EQ(readFileBytes(target), "Quillmark 0.2.0 update package\n");
+}
+
+TEST_F(UpdaterTest, AClosedUpdateKeepsNothingToInstall) {
+  publish({{"version", "0.2.0"}});
+  auto offered = check(*updater);
+  ASSERT_NE(offered, nullptr);
+  download(*offered);
+  offered->close();
+  EXPECT_EQ(failureOf([&] { install(*offered); }), "the update was closed");
+  EXPECT_EQ(failureOf([&] { download(*offered); }), "the update was closed");
+  expectOldProgramAlone();
+}
+
+TEST_F(UpdaterTest, AFailedInstallLeavesTheOldProgramWhole) {
+  publish({{"version", "0.2.0"}});
+  auto offered = check(*updater);
+  ASSERT_NE(offered, nullptr);
+  download(*offered);
+  // A folder in the program's place cannot be renamed over, even by root.
+  fs::remove(target);
+  fs::create_directories(target + "/lib");
+  std::string failure = failureOf([&] { install(*offered); });
+  EXPECT_NE(failure.find("cannot write " + target), std::string::npos) << failure;
+  EXPECT_TRUE(fs::is_directory(target + "/lib"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+// A key pair of its own, made before the service that signs with it.
+struct AnotherSigningKey {
+  AnotherSigningKey() {
+    EXPECT_EQ(devservice::runProgram(
+                  {"minisign", "-G", "-W", "-p", keys.path() + "/other.pub", "-s", secret}),
+              0);
+  }
+  ServiceOptions signing() const {
+    ServiceOptions options;
+    options.signingKey = secret;
+    return options;
+  }
+
+  testing::TempDir keys;
+  const std::string secret = keys.path() + "/other.key";
+};
+
+class OtherKeyUpdaterTest : private AnotherSigningKey, public UpdaterTest {
+ protected:
+  OtherKeyUpdaterTest() : UpdaterTest(signing()) {}
+};
+
+TEST_F(OtherKeyUpdaterTest, RefusesAPackageSignedByAnotherKey) {
+  publish({{"version", "0.2.0"}});
+  auto offered = check(*updater);
+  ASSERT_NE(offered, nullptr);
+  std::string failure = failureOf([&] { download(*offered); });
+  EXPECT_NE(failure.find("the update package is refused: the signature was made with another key"),
+            std::string::npos)
+      << failure;
+  EXPECT_EQ(failureOf([&] { install(*offered); }), "the update has not been downloaded");
+  expectOldProgramAlone();
+}
+
+TEST(UpdaterSetup, RefusesAKeyOrFeedItCannotUse) {
+  UpdaterSettings settings = updaterSettings("http://127.0.0.1:1/", build::kUpdatePubkey);
+  settings.pubkey = base64Encode("untrusted comment: key\nnot a key\n");
+  EXPECT_THROW(Updater(settings, "1.0.0", "/nowhere"), MinisignError);
+  settings.pubkey = "not base64!";
+  EXPECT_THROW(Updater(settings, "1.0.0", "/nowhere"), MinisignError);
+  settings = updaterSettings("http://127.0.0.1:1/", build::kUpdatePubkey);
+  settings.endpoints.clear();
+  EXPECT_THROW(Updater(settings, "1.0.0", "/nowhere"), std::invalid_argument);
+}
+
+TEST(UpdaterEnd, StopsATransferThatWaitsForAnAnswer) {
+  std::binary_semaphore reached{0};
+  std::binary_semaphore answer{0};
+  testing::LoopbackServer server;
+  server.routes().Get("/api/app/updater.json", [&](const httplib::Request&, httplib::Response&) {
+    reached.release();
+    answer.acquire();  // a server that takes as long as it likes
+  });
+  server.start();
+  testing::VirtualLoop loop;
+  auto updater = std::make_unique<Updater>(updaterSettings(server.url(), build::kUpdatePubkey),
+                                           "0.1.10", "/nowhere");
+  Task<std::shared_ptr<OfferedUpdate>> checking = updater->check();
+  reached.acquire();
+  updater.reset();  // returns only once the transfer has stopped
+  answer.release();
+  std::string failure = failureOf([&] { waitForTask(loop, checking); });
+  EXPECT_NE(failure.find("the updater stopped"), std::string::npos) << failure;
+}
+
+}  // namespace
+}  // namespace quillmark
