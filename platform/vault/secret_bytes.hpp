@@ -34,4 +34,16 @@ class SecretBytes {
 // Overwrites a buffer that held secret bytes (a pass phrase, a plaintext).
 void wipe(std::string& bytes);
 
+// Wipes a buffer when the scope ends, however it ends.
+class WipeOnExit {
+ public:
+  explicit WipeOnExit(std::string& bytes) : bytes_(bytes) {}
+  WipeOnExit(const WipeOnExit&) = delete;
+  WipeOnExit& operator=(const WipeOnExit&) = delete;
+  ~WipeOnExit() { wipe(bytes_); }
+
+ private:
+  std::string& bytes_;
+};
+
 }  // namespace quillmark
