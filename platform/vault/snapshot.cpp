@@ -35,9 +35,11 @@ VaultState decodeSnapshot(const SecretBytes& key, std::string_view bytes) {
     compressed = decryptAgeFile(key.view(), bytes.substr(kMagic.size() + kVersion.size()));
   } catch (const AgeError& e) {
     if (e.kind() == AgeFailure::noMatch) {
+      // The key comes from the pass phrase and the salt, so one of them changed.
       throw std::runtime_error(
-          "the vault snapshot does not open with this key: it was made with another pass phrase "
-          "or salt");
+          std::string("the vault snapshot does not open with this key (was it made with another "
+                      "pass phrase or salt?): ") +
+          e.what());
     }
     throw std::runtime_error(std::string("the vault snapshot is damaged: ") + e.what());
   }

@@ -16,15 +16,6 @@ namespace quillmark {
 
 namespace {
 
-std::string temporaryPathFor(const std::string& path) {
-  std::string random = randomBytes(6);
-  std::string hex(2 * random.size() + 1, '\0');
-  sodium_bin2hex(hex.data(), hex.size(), reinterpret_cast<const unsigned char*>(random.data()),
-                 random.size());
-  hex.pop_back();
-  return path + "." + hex;
-}
-
 [[noreturn]] void unreadable(const std::string& path, const std::string& why) {
   throw std::runtime_error("cannot read the vault file " + path + ": " + why);
 }
@@ -48,7 +39,16 @@ std::optional<std::string> readSnapshotFile(const std::string& path) {
 }
 
 void writeSnapshotFile(const std::string& path, std::string_view bytes) {
-  writeFileAtomicallyThrough(temporaryPathFor(path), path, bytes);
+  writeFileAtomicallyThrough(temporarySnapshotPath(path), path, bytes);
+}
+
+std::string temporarySnapshotPath(const std::string& path) {
+  std::string random = randomBytes(6);
+  std::string hex(2 * random.size() + 1, '\0');
+  sodium_bin2hex(hex.data(), hex.size(), reinterpret_cast<const unsigned char*>(random.data()),
+                 random.size());
+  hex.pop_back();
+  return path + "." + hex;
 }
 
 }  // namespace quillmark

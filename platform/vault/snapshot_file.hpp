@@ -22,4 +22,7 @@ std::optional<std::string> readSnapshotFile(const std::string& path);
 // Throws std::system_error naming the path.
 void writeSnapshotFile(const std::string& path, std::string_view bytes);
 
+// A fresh name for the temporary file of a save of the snapshot at `path`.
+std::string temporarySnapshotPath(const std::string& path);
+
 }  // namespace quillmark

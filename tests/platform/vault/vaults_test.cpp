@@ -106,14 +106,14 @@ TEST_F(VaultsTest, ASavedVaultOpensAgainWithItsSaltAndPhraseOnly) {
 
   Vaults otherPhrase(saltPath);
   EXPECT_THAT(failureOf([&] { otherPhrase.initialise(snapshot, SecretBytes(std::string_view("alpha-bravo-charlie-y"))); }),
-              HasSubstr("another pass phrase or salt"));
+              HasSubstr("another pass phrase or salt?"));
   EXPECT_THAT(failureOf([&] { otherPhrase.loadClient(snapshot, "recorder"); }),
               HasSubstr("is not initialised"));
 
   writeAll(saltPath, std::string(32, 'n'));
   Vaults otherSalt(saltPath);
   EXPECT_THAT(failureOf([&] { otherSalt.initialise(snapshot, kPhrase); }),
-              HasSubstr("another pass phrase or salt"));
+              HasSubstr("another pass phrase or salt?"));
 
   writeAll(saltPath, salt);
   Vaults again(saltPath);
@@ -124,10 +124,11 @@ TEST_F(VaultsTest, ASavedVaultOpensAgainWithItsSaltAndPhraseOnly) {
 }
 
 TEST_F(VaultsTest, TwoSavesOfTheSameContentsGiveDifferentBytes) {
-  saveSample();
-  const std::string first = readAll(snapshot);
   Vaults vaults(saltPath);
   vaults.initialise(snapshot, kPhrase);
+  vaults.createClient(snapshot, "recorder");
+  vaults.save(snapshot);
+  const std::string first = readAll(snapshot);
   vaults.save(snapshot);
   const std::string second = readAll(snapshot);
   EXPECT_NE(first, second);
