@@ -7,6 +7,7 @@
 #include <sodium.h>
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 

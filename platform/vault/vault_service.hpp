@@ -5,8 +5,9 @@
 // the order the operations were called, so overlapping calls on one vault never
 // interleave: each sees the state the earlier ones left, and a save writes one
 // consistent snapshot. Pass phrases and keys are wiped after use and appear in
-// no message. Going waits for the operation that is running and drops the
-// queued ones (their tasks never finish).
+// no message. Call it on the loop thread only. It must go before that loop:
+// going waits for the operation that is running and drops the queued ones
+// (their tasks never finish).
 #pragma once
 
 #include "platform/linux/shell_service.hpp"
