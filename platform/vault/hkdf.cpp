@@ -6,15 +6,18 @@ namespace quillmark {
 
 namespace {
 
+// libsodium takes no null pointer, even for no bytes.
+const unsigned char* bytesOf(std::string_view text) {
+  static const unsigned char kNone = 0;
+  return text.empty() ? &kNone : reinterpret_cast<const unsigned char*>(text.data());
+}
+
 void hmac(std::string_view key, std::string_view first, std::string_view second,
           unsigned char* out) {
   crypto_auth_hmacsha256_state state;
-  crypto_auth_hmacsha256_init(&state, reinterpret_cast<const unsigned char*>(key.data()),
-                              key.size());
-  crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(first.data()),
-                                first.size());
-  crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(second.data()),
-                                second.size());
+  crypto_auth_hmacsha256_init(&state, bytesOf(key), key.size());
+  crypto_auth_hmacsha256_update(&state, bytesOf(first), first.size());
+  crypto_auth_hmacsha256_update(&state, bytesOf(second), second.size());
   crypto_auth_hmacsha256_final(&state, out);
   sodium_memzero(&state, sizeof state);
 }
