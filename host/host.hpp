@@ -18,9 +18,10 @@ void entry_point();
 // failure terminates it at once with a message on standard error.
 [[noreturn]] void run();
 
-// The set-up step, once the loop is ready and the window exists: fixes where
-// the vault's salt lies (the folder need not exist yet). Throws when the
-// per-user local application data folder cannot be resolved.
+// The set-up step, once the loop is ready and the window exists: registers the
+// vault service with its salt file (only the path is fixed; the folder need not
+// exist yet). Throws when the per-user local application data folder cannot be
+// resolved or the service cannot be registered.
 void setup_app(Application& application);
 
 // "salt.txt" in the per-user local application data folder of the program

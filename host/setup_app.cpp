@@ -1,7 +1,10 @@
 #include "host/host.hpp"
 
 #include "platform/linux/app_folders.hpp"
+#include "platform/vault/vault_service.hpp"
 #include "ui/core/paths.hpp"
+
+#include <memory>
 
 namespace quillmark {
 
@@ -12,7 +15,8 @@ std::string vaultSaltFile(std::string_view identifier) {
 void setup_app(Application& application) {
   // Only the path is fixed: the file is read, or made, when the vault first
   // derives a key, so the folder need not exist yet.
-  vaultSaltFile(application.context().package.identifier);
+  std::string saltFile = vaultSaltFile(application.context().package.identifier);
+  application.addService(std::make_unique<VaultService>(std::move(saltFile)));
 }
 
 }  // namespace quillmark

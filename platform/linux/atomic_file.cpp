@@ -16,17 +16,16 @@ namespace {
   throw std::system_error(error, std::generic_category(), "cannot write " + path);
 }
 
-}  // namespace
-
-void writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
-  std::filesystem::path target(path);
+void makeFolderOf(const std::string& path) {
   std::error_code made;
-  std::filesystem::create_directories(target.parent_path(), made);
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), made);
   if (made) fail(made.value(), path);
+}
 
-  std::string temp = path + ".tmp-XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) fail(errno, path);
+// Writes `bytes` to the open temporary file `fd`, flushes it and renames it
+// over `path`; on any failure the temporary file goes.
+void replaceWith(int fd, const std::string& temp, const std::string& path, std::string_view bytes,
+                 mode_t mode) {
   auto abandon = [&](int error) {
     ::close(fd);
     ::unlink(temp.c_str());
@@ -53,11 +52,30 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, mode_t
     fail(error, path);
   }
   // The rename itself lasts only once the folder's entry is on disk.
-  int folder = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int folder = ::open(std::filesystem::path(path).parent_path().c_str(),
+                      O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     ::fsync(folder);
     ::close(folder);
   }
+}
+
+}  // namespace
+
+void writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
+  makeFolderOf(path);
+  std::string temp = path + ".tmp-XXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) fail(errno, path);
+  replaceWith(fd, temp, path, bytes, mode);
+}
+
+void writeFileAtomicallyThrough(const std::string& temporaryPath, const std::string& path,
+                                std::string_view bytes, mode_t mode) {
+  makeFolderOf(path);
+  int fd = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) fail(errno, path);
+  replaceWith(fd, temporaryPath, path, bytes, mode);
 }
 
 }  // namespace quillmark

@@ -17,4 +17,9 @@ namespace quillmark {
 // no temporary file is left behind.
 void writeFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0600);
 
+// The same through the temporary file `temporaryPath`, which must lie in the
+// same folder and not exist yet, for files whose temporary name is fixed.
+void writeFileAtomicallyThrough(const std::string& temporaryPath, const std::string& path,
+                                std::string_view bytes, mode_t mode = 0600);
+
 }  // namespace quillmark

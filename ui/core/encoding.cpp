@@ -39,5 +39,11 @@ std::string base64Encode(std::string_view bytes) {
 std::optional<std::string> base64Decode(std::string_view text) {
   return decode(text, sodium_base64_VARIANT_ORIGINAL);
 }
+std::string base64RawEncode(std::string_view bytes) {
+  return encode(bytes, sodium_base64_VARIANT_ORIGINAL_NO_PADDING);
+}
+std::optional<std::string> base64RawDecode(std::string_view text) {
+  return decode(text, sodium_base64_VARIANT_ORIGINAL_NO_PADDING);
+}
 
 }  // namespace quillmark

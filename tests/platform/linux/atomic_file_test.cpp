@@ -64,5 +64,21 @@ TEST(AtomicFile, GivesTheNewFileItsPermissionsWhateverTheUmask) {
   EXPECT_EQ(readAll(file), "v2");
 }
 
+TEST(AtomicFile, GoesThroughTheTemporaryFileNamedAndNeverOverAnExistingOne) {
+  testing::TempDir temp;
+  const std::string file = temp.path() + "/vault.hold";
+  writeFileAtomicallyThrough(file + ".0123456789ab", file, "first");
+  EXPECT_EQ(readAll(file), "first");
+  EXPECT_EQ(entriesIn(temp.path()), 1u);
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  // A file already at the temporary name is someone else's: it stays, and so does ours.
+  std::ofstream(file + ".taken") << "theirs";
+  EXPECT_THROW(writeFileAtomicallyThrough(file + ".taken", file, "second"), std::system_error);
+  EXPECT_EQ(readAll(file), "first");
+  EXPECT_EQ(readAll(file + ".taken"), "theirs");
+}
+
 }  // namespace
 }  // namespace quillmark

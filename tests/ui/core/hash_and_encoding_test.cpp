@@ -41,6 +41,15 @@ TEST(Base64, StandardWithPadding) {
   EXPECT_EQ(base64Decode("Y W I="), std::nullopt);
 }
 
+TEST(Base64, StandardWithoutPaddingIsCanonical) {
+  EXPECT_EQ(base64RawEncode("\xfb\xff"), "+/8");
+  EXPECT_EQ(base64RawDecode("+/8"), std::string("\xfb\xff"));
+  EXPECT_EQ(base64RawDecode("+/8="), std::nullopt);  // padding
+  EXPECT_EQ(base64RawDecode("-_8"), std::nullopt);   // URL-safe letters
+  EXPECT_EQ(base64RawDecode("+/9"), std::nullopt);   // unused bits set
+  EXPECT_EQ(base64RawDecode("+/8\n"), std::nullopt);
+}
+
 TEST(RandomBytes, GivesTheCountAskedAndVaries) {
   EXPECT_EQ(randomBytes(0).size(), 0u);
   EXPECT_EQ(randomBytes(32).size(), 32u);

@@ -1,0 +1,54 @@
+#include "platform/vault/snapshot_file.hpp"
+
+#include "platform/linux/atomic_file.hpp"
+#include "ui/core/random_bytes.hpp"
+
+#include <sodium.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace quillmark {
+
+namespace {
+
+[[noreturn]] void unreadable(const std::string& path, const std::string& why) {
+  throw std::runtime_error("cannot read the vault file " + path + ": " + why);
+}
+
+}  // namespace
+
+std::optional<std::string> readSnapshotFile(const std::string& path) {
+  std::error_code error;
+  std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (status.type() == std::filesystem::file_type::not_found) return std::nullopt;
+  if (error) unreadable(path, error.message());
+  if (status.type() != std::filesystem::file_type::regular) unreadable(path, "it is not a file");
+  std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error) unreadable(path, error.message());
+  if (size > kMaxSnapshotFileSize) unreadable(path, "it is far too large for a vault");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) unreadable(path, std::strerror(errno));
+  std::string bytes(std::istreambuf_iterator<char>(in), {});
+  if (in.bad()) unreadable(path, std::strerror(errno));
+  return bytes;
+}
+
+void writeSnapshotFile(const std::string& path, std::string_view bytes) {
+  writeFileAtomicallyThrough(temporarySnapshotPath(path), path, bytes);
+}
+
+std::string temporarySnapshotPath(const std::string& path) {
+  std::string random = randomBytes(6);
+  std::string hex(2 * random.size() + 1, '\0');
+  sodium_bin2hex(hex.data(), hex.size(), reinterpret_cast<const unsigned char*>(random.data()),
+                 random.size());
+  hex.pop_back();
+  return path + "." + hex;
+}
+
+}  // namespace quillmark
