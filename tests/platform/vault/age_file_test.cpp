@@ -96,8 +96,10 @@ TEST(AgeFile, RefusesWhatWasChangedOrCannotBeOpened) {
     std::string file;
     AgeFailure expected;
   };
+  // A character inside the MAC's Base64: the last one also carries unused bits,
+  // whose change would make the text non-canonical instead of the MAC wrong.
   std::string flippedMac = file;
-  flippedMac[payloadStart - 2] = flippedMac[payloadStart - 2] == 'A' ? 'B' : 'A';
+  flippedMac[payloadStart - 10] = flippedMac[payloadStart - 10] == 'A' ? 'B' : 'A';
   std::string flippedPayload = file;
   flippedPayload[payloadStart + 20] ^= 1;
   const Damage cases[] = {
