@@ -3,27 +3,20 @@
 // arguments; that start is the running instance, not a second start.
 #include "tests/support/child_process.hpp"
 #include "tests/support/desktop_session.hpp"
+#include "tests/support/file_contents.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace quillmark {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::readAll;
 
 TEST(Relaunch, StartsTheProgramAgainWithItsArgumentsAsTheRunningInstance) {
   // The new start is nobody's child once its parent ends: make it ours, so its

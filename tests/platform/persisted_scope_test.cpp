@@ -4,25 +4,20 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
+#include "tests/support/file_contents.hpp"
 #include "tests/support/temp_dir.hpp"
 
 namespace quillmark {
 namespace {
 
+using testing::readAll;
+
 namespace fs = std::filesystem;
 
 using Folders = std::vector<std::string>;
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 TEST(PersistedScope, FoldersAddedAreRestoredAtTheNextStart) {
   testing::TempDir temp;

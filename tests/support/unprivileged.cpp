@@ -1,4 +1,5 @@
 #include "tests/support/unprivileged.hpp"
+#include "tests/support/failure_of.hpp"
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -11,15 +12,6 @@
 namespace quillmark::testing {
 
 namespace {
-
-std::string failureOf(const std::function<void()>& work) {
-  try {
-    work();
-    return "";
-  } catch (const std::exception& error) {
-    return error.what();
-  }
-}
 
 }  // namespace
 

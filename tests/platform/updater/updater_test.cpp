@@ -7,6 +7,7 @@
 #include "tests/service/file_bytes.hpp"
 #include "tests/service/program_run.hpp"
 #include "tests/service/testing/running_service.hpp"
+#include "tests/support/failure_of.hpp"
 #include "tests/support/loopback_server.hpp"
 #include "tests/support/real_waits.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -24,6 +25,8 @@
 namespace quillmark {
 namespace {
 
+using testing::failureOf;
+
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using devservice::ServiceOptions;
@@ -33,15 +36,6 @@ using testing::waitForTask;
 
 const std::string kOldProgram = "#!/bin/sh\necho old program\n";
 const std::string kNewProgram = "\x7f" "ELF new program\0\x01\xfe"s;
-
-std::string failureOf(const std::function<void()>& work) {
-  try {
-    work();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
 
 // The development service on a free port, and an updater pointed at it that
 // would replace a stand-in executable in a temporary folder.

@@ -1,5 +1,6 @@
 #include "platform/vault/vault_key.hpp"
 
+#include "tests/support/file_contents.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -8,20 +9,14 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 namespace quillmark {
 namespace {
 
-namespace fs = std::filesystem;
+using testing::readAll;
 
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+namespace fs = std::filesystem;
 
 TEST(VaultSalt, AMissingFileIsMadeOnceWith32RandomBytesAndKept) {
   testing::TempDir temp;

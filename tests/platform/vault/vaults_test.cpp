@@ -7,6 +7,8 @@
 #include "platform/vault/snapshot.hpp"
 #include "platform/vault/state_compression.hpp"
 #include "platform/vault/vault_key.hpp"
+#include "tests/support/failure_of.hpp"
+#include "tests/support/file_contents.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/unprivileged.hpp"
 
@@ -16,23 +18,17 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <sstream>
 #include <stdexcept>
 #include <vector>
 
 namespace quillmark {
 namespace {
 
+using testing::failureOf;
+using testing::readAll;
+
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void writeAll(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -43,15 +39,6 @@ std::vector<std::string> entriesIn(const std::string& folder) {
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-std::string failureOf(const std::function<void()>& work) {
-  try {
-    work();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
 }
 
 const SecretBytes kPhrase(std::string_view("alpha-bravo-charlie-x"));
