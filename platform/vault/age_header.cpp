@@ -15,6 +15,10 @@ namespace {
 constexpr std::string_view kVersionLine = "age-encryption.org/v1";
 constexpr std::size_t kBodyColumns = 64;
 constexpr std::size_t kMacTextSize = 43;  // 32 bytes in unpadded Base64
+// Far more than any file carries (a pass-phrase stanza has one stanza of two
+// arguments), so that a hostile header cannot make the reader hold millions.
+constexpr std::size_t kMostStanzas = 64;
+constexpr std::size_t kMostArguments = 16;
 
 [[noreturn]] void bad(const std::string& why) {
   throw AgeError(AgeFailure::header, "not a valid age file: " + why);
@@ -53,6 +57,7 @@ std::vector<std::string> splitArguments(std::string_view text) {
     std::size_t space = text.find(' ');
     std::string_view arg = text.substr(0, space);
     if (!isArgument(arg)) bad("a stanza has an empty or invalid argument");
+    if (args.size() == kMostArguments) bad("a stanza has too many arguments");
     args.emplace_back(arg);
     if (space == std::string_view::npos) return args;
     text.remove_prefix(space + 1);
@@ -99,6 +104,7 @@ AgeHeader parseAgeHeader(std::string_view file) {
     std::size_t lineStart = lines.at();
     std::string_view line = lines.next();
     if (line.substr(0, 3) == "-> ") {
+      if (header.stanzas.size() == kMostStanzas) bad("the header has too many recipients");
       std::vector<std::string> args = splitArguments(line.substr(3));
       AgeStanza stanza;
       stanza.type = std::move(args.front());

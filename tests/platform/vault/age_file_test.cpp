@@ -82,6 +82,24 @@ TEST(AgeFile, AStanzaBodyOfWholeLinesEndsWithAnEmptyLine) {
   EXPECT_NO_THROW(verifyAgeHeaderMac(header, parsed, fileKey));
 }
 
+TEST(AgeFile, AHeaderWithAbsurdlyManyStanzasOrArgumentsIsRefusedAsItIsRead) {
+  std::string manyStanzas = "age-encryption.org/v1\n";
+  for (int i = 0; i < 65; ++i) manyStanzas += "-> a\n\n";
+  manyStanzas += "--- " + std::string(43, 'A') + "\n";
+  std::string manyArguments = "age-encryption.org/v1\n-> a";
+  for (int i = 0; i < 16; ++i) manyArguments += " b";
+  manyArguments += "\n\n--- " + std::string(43, 'A') + "\n";
+  for (const std::string& file : {manyStanzas, manyArguments}) {
+    try {
+      parseAgeHeader(file);
+      ADD_FAILURE() << "read a header of " << file.size() << " bytes";
+    } catch (const AgeError& e) {
+      EXPECT_EQ(e.kind(), AgeFailure::header);
+      EXPECT_NE(std::string(e.what()).find("too many"), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST(AgeFile, RefusesWhatWasChangedOrCannotBeOpened) {
   std::string file = encryptAgeFile("phrase", std::string(70000, 'x'), kQuick);
   std::size_t payloadStart = parseAgeHeader(file).payloadStart;
