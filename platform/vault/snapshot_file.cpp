@@ -1,15 +1,12 @@
 #include "platform/vault/snapshot_file.hpp"
 
 #include "platform/linux/atomic_file.hpp"
+#include "platform/vault/bounded_read.hpp"
 #include "ui/core/random_bytes.hpp"
 
 #include <sodium.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace quillmark {
@@ -28,13 +25,13 @@ std::optional<std::string> readSnapshotFile(const std::string& path) {
   if (status.type() == std::filesystem::file_type::not_found) return std::nullopt;
   if (error) unreadable(path, error.message());
   if (status.type() != std::filesystem::file_type::regular) unreadable(path, "it is not a file");
-  std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) unreadable(path, error.message());
-  if (size > kMaxSnapshotFileSize) unreadable(path, "it is far too large for a vault");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) unreadable(path, std::strerror(errno));
-  std::string bytes(std::istreambuf_iterator<char>(in), {});
-  if (in.bad()) unreadable(path, std::strerror(errno));
+  std::string bytes;
+  try {
+    bytes = readAtMost(path, kMaxSnapshotFileSize);
+  } catch (const std::exception& e) {
+    unreadable(path, e.what());
+  }
+  if (bytes.size() > kMaxSnapshotFileSize) unreadable(path, "it is far too large for a vault");
   return bytes;
 }
 

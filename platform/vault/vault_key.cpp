@@ -1,15 +1,12 @@
 #include "platform/vault/vault_key.hpp"
 
 #include "platform/linux/atomic_file.hpp"
+#include "platform/vault/bounded_read.hpp"
 #include "ui/core/random_bytes.hpp"
 
 #include <argon2.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace quillmark {
@@ -38,16 +35,18 @@ std::string readOrMakeSalt(const std::string& path) {
   if (error || status.type() != std::filesystem::file_type::regular) {
     throw std::runtime_error("the vault has no key: its salt file " + path + " is not a file");
   }
-  std::ifstream in(path, std::ios::binary);
   std::string salt;
-  if (in) salt.assign(std::istreambuf_iterator<char>(in), {});
-  if (!in.is_open() || in.bad()) {
+  try {
+    salt = readAtMost(path, kSaltSize);
+  } catch (const std::exception& e) {
     throw std::runtime_error("the vault has no key: cannot read its salt file " + path + ": " +
-                             std::strerror(errno));
+                             e.what());
   }
   if (salt.size() != kSaltSize) {
-    throw std::runtime_error("the vault has no key: its salt file " + path + " holds " +
-                             std::to_string(salt.size()) + " bytes instead of 32");
+    std::string held = salt.size() > kSaltSize ? "more than 32 bytes"
+                                               : std::to_string(salt.size()) + " bytes";
+    throw std::runtime_error("the vault has no key: its salt file " + path + " holds " + held +
+                             " instead of 32");
   }
   return salt;
 }
