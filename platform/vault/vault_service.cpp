@@ -34,8 +34,8 @@ Task<std::optional<std::string>> VaultService::readRecord(std::string snapshotPa
 Task<void> VaultService::writeRecord(std::string snapshotPath, std::string client, std::string key,
                                      std::string bytes) {
   return offLoop(pool_, [this, snapshotPath = std::move(snapshotPath), client = std::move(client),
-                         key = std::move(key), bytes = std::move(bytes)] {
-    vaults_.writeRecord(snapshotPath, client, key, bytes);
+                         key = std::move(key), bytes = std::move(bytes)]() mutable {
+    vaults_.writeRecord(snapshotPath, client, key, std::move(bytes));
   });
 }
 

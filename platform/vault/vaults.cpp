@@ -1,5 +1,6 @@
 #include "platform/vault/vaults.hpp"
 
+#include "platform/vault/secret_bytes.hpp"
 #include "platform/vault/snapshot.hpp"
 #include "platform/vault/snapshot_file.hpp"
 #include "platform/vault/vault_key.hpp"
@@ -61,15 +62,21 @@ std::optional<std::string> Vaults::readRecord(const std::string& snapshotPath,
 
 void Vaults::writeRecord(const std::string& snapshotPath, const std::string& client,
                          const std::string& key, std::string bytes) {
-  recordsOf(open(snapshotPath), snapshotPath, client)[key] = std::move(bytes);
+  std::string& value = recordsOf(open(snapshotPath), snapshotPath, client)[key];
+  wipe(value);  // the value it replaces
+  value = std::move(bytes);
 }
 
 void Vaults::removeRecord(const std::string& snapshotPath, const std::string& client,
                           const std::string& key) {
-  if (recordsOf(open(snapshotPath), snapshotPath, client).erase(key) == 0) {
+  VaultRecords& records = recordsOf(open(snapshotPath), snapshotPath, client);
+  auto found = records.find(key);
+  if (found == records.end()) {
     throw std::runtime_error("the vault " + snapshotPath + " holds no record " + key +
                              " for client " + client);
   }
+  wipe(found->second);
+  records.erase(found);
 }
 
 void Vaults::save(const std::string& snapshotPath) const {
