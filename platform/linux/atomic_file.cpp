@@ -16,9 +16,15 @@ namespace {
   throw std::system_error(error, std::generic_category(), "cannot write " + path);
 }
 
+// The folder the file lies in; a bare name lies in the working folder.
+std::filesystem::path folderOf(const std::string& path) {
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
 void makeFolderOf(const std::string& path) {
   std::error_code made;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), made);
+  std::filesystem::create_directories(folderOf(path), made);
   if (made) fail(made.value(), path);
 }
 
@@ -52,7 +58,7 @@ void replaceWith(int fd, const std::string& temp, const std::string& path, std::
     fail(error, path);
   }
   // The rename itself lasts only once the folder's entry is on disk.
-  int folder = ::open(std::filesystem::path(path).parent_path().c_str(),
+  int folder = ::open(folderOf(path).c_str(),
                       O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder >= 0) {
     ::fsync(folder);

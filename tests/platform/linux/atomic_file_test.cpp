@@ -31,6 +31,16 @@ TEST(AtomicFile, ReplacesTheFileAndMakesMissingFolders) {
   EXPECT_EQ(entriesIn(temp.path() + "/a/b"), 1u);  // no temporary file left
 }
 
+TEST(AtomicFile, ABareNameIsWrittenInTheWorkingFolder) {
+  testing::TempDir temp;
+  fs::path before = fs::current_path();
+  fs::current_path(temp.path());
+  writeFileAtomically("bare.json", "here");
+  fs::current_path(before);
+  EXPECT_EQ(readAll(temp.path() + "/bare.json"), "here");
+  EXPECT_EQ(entriesIn(temp.path()), 1u);
+}
+
 TEST(AtomicFile, AFailedWriteLeavesWhatWasThereAndNoTemporaryFile) {
   testing::TempDir temp;
   // A folder where the file should go: the final rename fails.
