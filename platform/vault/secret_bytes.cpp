@@ -2,13 +2,9 @@
 
 #include <sodium.h>
 
-#include <cstring>
-
 namespace quillmark {
 
-SecretBytes::SecretBytes(std::string_view bytes) : bytes_(bytes.size()) {
-  std::memcpy(bytes_.data(), bytes.data(), bytes.size());
-}
+SecretBytes::SecretBytes(std::string_view bytes) : bytes_(bytes.begin(), bytes.end()) {}
 
 SecretBytes& SecretBytes::operator=(SecretBytes&& other) noexcept {
   if (this != &other) {
