@@ -3,6 +3,7 @@
 // rules, the call record, and watch reports on loop time.
 #include "tests/support/fake_file_system.hpp"
 
+#include "tests/support/failure_of.hpp"
 #include "tests/support/run_task.hpp"
 #include "tests/support/virtual_loop.hpp"
 
@@ -15,12 +16,7 @@ class FakeFileSystemTest : public ::testing::Test {
  protected:
   template <typename T>
   std::string failureOf(Task<T> task) {
-    try {
-      runTask(loop_, std::move(task));
-    } catch (const std::exception& error) {
-      return error.what();
-    }
-    return "(no failure)";
+    return testing::failureOf([&] { runTask(loop_, std::move(task)); });
   }
 
   VirtualLoop loop_;

@@ -1,18 +1,11 @@
 #include "ui/core/fetch.hpp"
 
+#include "ui/core/text_case.hpp"
 #include "ui/core/utf8_text.hpp"
-
-#include <algorithm>
 
 namespace quillmark {
 
 namespace {
-
-bool sameName(std::string_view a, std::string_view b) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
 
 Task<std::optional<std::string>> nextOf(std::shared_ptr<FetchBody> body) {
   if (!body) co_return std::nullopt;
@@ -41,9 +34,10 @@ void FetchHeaders::add(std::string name, std::string value) {
 }
 
 std::optional<std::string> FetchHeaders::get(std::string_view name) const {
+  const std::string wanted = toLowerText(name);
   std::optional<std::string> joined;
   for (const auto& [key, value] : entries_) {
-    if (!sameName(key, name)) continue;
+    if (toLowerText(key) != wanted) continue;
     joined = joined ? *joined + ", " + value : value;
   }
   return joined;

@@ -1,6 +1,6 @@
 #include "ui/core/process_list.hpp"
 
-#include <algorithm>
+#include "ui/core/text_case.hpp"
 
 namespace quillmark {
 
@@ -46,13 +46,8 @@ std::optional<ProcessListCommand> processListCommand(std::string_view platform) 
 }
 
 bool processListShowsGame(std::string_view platform, std::string_view output) {
-  if (platform == "windows") {
-    // Only ASCII letters fold: a non-ASCII letter never stands for one of them.
-    std::string lower(output);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return anyLine(lower, isQuotedClientImage);
-  }
+  // Folding keeps a non-ASCII letter non-ASCII, so none stands for a letter of the name.
+  if (platform == "windows") return anyLine(toLowerText(output), isQuotedClientImage);
   if (platform == "macos") return anyLine(output, isGameLine);
   return false;
 }

@@ -48,7 +48,9 @@ std::string toLowerText(std::string_view text) {
       continue;
     }
     // Only two-byte sequences hold the letters we fold; anything else is copied.
-    if ((byte & 0xE0) == 0xC0 && i + 1 < text.size() &&
+    // A lead below 0xC2 starts an overlong form of an ASCII character, which
+    // must not turn into that character.
+    if (byte >= 0xC2 && (byte & 0xE0) == 0xC0 && i + 1 < text.size() &&
         (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
       char32_t c = (static_cast<char32_t>(byte & 0x1F) << 6) |
                    (static_cast<unsigned char>(text[i + 1]) & 0x3F);

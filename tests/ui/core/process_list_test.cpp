@@ -36,6 +36,7 @@ TEST(ProcessList, TasklistImageNames) {
       {"\"Wow.exe.bak\"", false},      {"\"Wow.exe", false},
       {"wow.exe", false},              {"\"Battle.net.exe\"", false},
       {"\"WowClassicClassic.exe\"", false},
+      {"\"\xC1\x97ow.exe\"", false},  // an overlong "W" is no letter
   };
   for (const auto& c : cases) {
     std::string output = before + c.image + after;

@@ -41,6 +41,8 @@ TEST(TextCase, LowersAsciiAndCommonLetters) {
   EXPECT_EQ(toLowerText("ŁĄĆ ĹĽ ŽŹ"), "łąć ĺľ žź");
   EXPECT_EQ(toLowerText("ΑΩ ЖЁ"), "αω жё");
   EXPECT_EQ(toLowerText("\xFF\xC3"), "\xFF\xC3");  // broken bytes stay
+  // An overlong "A" or "W" is no letter: it neither folds nor becomes one.
+  EXPECT_EQ(toLowerText("\xC1\x81\xC1\x97ow"), "\xC1\x81\xC1\x97ow");
 }
 
 }  // namespace
