@@ -16,8 +16,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr std::size_t kLogWindow = 4;
-
 json nodeOf(const SavedValue& value, std::size_t depth, const CursorShape& shape) {
   NodeShape chosen = shape(value, depth);
   if (chosen == NodeShape::log && value.isList()) {
