@@ -48,7 +48,7 @@ nlohmann::json makeCursor(const RootMap& file) {
     const SavedList& events = value.asList();
     std::size_t n = events.size() - kNewEvents;
     std::vector<std::string> tail;
-    for (std::size_t i = n - 4; i < n; ++i) tail.push_back(valueHash(events[i]));
+    for (std::size_t i = n - kLogWindow; i < n; ++i) tail.push_back(valueHash(events[i]));
     kids["events"] = {{"log", {{"n", n}, {"tail", tailHash(tail)}}}};
     stored.emplace_back(key, SavedList(events.begin(), events.begin() + n));
   }

@@ -1,5 +1,6 @@
 #include "tests/support/delta_applier.hpp"
 
+#include "ui/savedvars/delta.hpp"
 #include "ui/savedvars/delta_hashes.hpp"
 
 #include <algorithm>
@@ -14,8 +15,6 @@ namespace quillmark::testing {
 using nlohmann::json;
 
 namespace {
-
-constexpr std::size_t kLogWindow = 4;
 
 json nodeOf(const SavedValue& value, std::size_t depth, const CursorShape& shape) {
   NodeShape chosen = shape(value, depth);
@@ -163,7 +162,7 @@ SavedMap applyEntries(const SavedMap& stored, const json& ops, const json* del,
 json makeCursor(const StoredState& state, const CursorShape& shape) {
   json roots = json::object();
   for (const auto& [name, value] : state.roots) roots[name] = nodeOf(value, 0, shape);
-  return {{"format", "delta/1"},
+  return {{"format", kDeltaFormat},
           {"base", state.base},
           {"content", contentHash(state.roots)},
           {"roots", roots}};

@@ -17,9 +17,6 @@ using nlohmann::json;
 
 namespace {
 
-// The log window: a tail covers the stored list's last min(4, n) elements.
-constexpr std::uint64_t kLogWindow = 4;
-
 const json* findMember(const json& record, const char* name) {
   if (!record.is_object()) return nullptr;
   auto it = record.find(name);
@@ -115,7 +112,7 @@ class DiffWriter {
 
     // Slide the window down from the highest position, hashing each element once
     // and only as the window reaches it: a list that grew at its end matches at once.
-    const std::size_t a = static_cast<std::size_t>(std::min(kLogWindow, n));
+    const std::size_t a = static_cast<std::size_t>(std::min<std::uint64_t>(kLogWindow, n));
     const std::size_t top = static_cast<std::size_t>(std::min<std::uint64_t>(n, list.size()));
     std::array<std::string, kLogWindow> window;  // hashes of positions c-a .. c-1
     for (std::size_t c = top; c >= a; --c) {

@@ -5,10 +5,14 @@
 
 #include "ui/savedvars/saved_value.hpp"
 
+#include <cstddef>
 #include <span>
 #include <string>
 
 namespace quillmark {
+
+// A log node's tail covers the stored list's last min(kLogWindow, n) elements.
+inline constexpr std::size_t kLogWindow = 4;
 
 // shortHash of the value's canonical text.
 std::string valueHash(const SavedValue& value);

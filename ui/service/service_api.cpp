@@ -6,6 +6,7 @@
 #include "ui/core/errors.hpp"
 #include "ui/core/text_case.hpp"
 #include "ui/core/url.hpp"
+#include "ui/savedvars/delta.hpp"
 #include "ui/service/answer_rules.hpp"
 
 namespace quillmark {
@@ -197,7 +198,7 @@ Task<std::optional<nlohmann::json>> ServiceApi::uploadCursors(
     if (error.status() != 404) throw;
     co_return std::nullopt;  // the service holds nothing for it yet
   }
-  bool usable = cursor.is_object() && cursor.value("format", nlohmann::json()) == "delta/1" &&
+  bool usable = cursor.is_object() && cursor.value("format", nlohmann::json()) == kDeltaFormat &&
                 cursor.contains("base") && !cursor.at("base").is_null();
   if (!usable) co_return std::nullopt;
   co_return cursor;
