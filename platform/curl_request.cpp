@@ -11,18 +11,6 @@ namespace quillmark {
 
 namespace {
 
-void check(CURLcode code) {
-  if (code != CURLE_OK) {
-    throw std::runtime_error(std::string("the HTTP client cannot be set up: ") +
-                             curl_easy_strerror(code));
-  }
-}
-
-template <typename Value>
-void set(CURL* easy, CURLoption option, Value value) {
-  check(curl_easy_setopt(easy, option, value));
-}
-
 // RFC 9110 token characters.
 bool isTokenChar(char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
@@ -67,15 +55,15 @@ CurlRequest::CurlRequest(const std::string& url, const HttpRequest& request) {
   easy_ = curl_easy_init();
   if (easy_ == nullptr) throw std::runtime_error("the HTTP client cannot start a request");
   try {
-    set(easy_, CURLOPT_URL, url.c_str());
-    set(easy_, CURLOPT_ERRORBUFFER, error_);
-    set(easy_, CURLOPT_NOSIGNAL, 1L);
-    set(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-    set(easy_, CURLOPT_FOLLOWLOCATION, 0L);
-    set(easy_, CURLOPT_SSL_VERIFYPEER, 1L);
-    set(easy_, CURLOPT_SSL_VERIFYHOST, 2L);
+    set(CURLOPT_URL, url.c_str());
+    set(CURLOPT_ERRORBUFFER, error_);
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_FOLLOWLOCATION, 0L);
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
     // A proxy's own "200 Connection established" is not the service's answer.
-    set(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     setMethodAndBody(request);
     setHeaders(request);
   } catch (...) {
@@ -85,6 +73,13 @@ CurlRequest::CurlRequest(const std::string& url, const HttpRequest& request) {
 }
 
 CurlRequest::~CurlRequest() { release(); }
+
+void CurlRequest::check(CURLcode code) {
+  if (code != CURLE_OK) {
+    throw std::runtime_error(std::string("the HTTP client cannot be set up: ") +
+                             curl_easy_strerror(code));
+  }
+}
 
 void CurlRequest::release() {
   if (easy_ != nullptr) curl_easy_cleanup(easy_);
@@ -99,8 +94,8 @@ void CurlRequest::setMethodAndBody(const HttpRequest& request) {
   const std::string& method = request.method;
   if (!isToken(method)) throw std::invalid_argument("invalid HTTP method: " + method);
   if (const auto* text = std::get_if<std::string>(&request.body)) {
-    set(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(text->size()));
-    set(easy_, CURLOPT_COPYPOSTFIELDS, text->data());
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(text->size()));
+    set(CURLOPT_COPYPOSTFIELDS, text->data());
   } else if (const auto* parts = std::get_if<MultipartForm>(&request.body)) {
     mime_ = curl_mime_init(easy_);
     for (const FormPart& part : *parts) {
@@ -111,19 +106,19 @@ void CurlRequest::setMethodAndBody(const HttpRequest& request) {
       if (part.fileName) check(curl_mime_filename(mimePart, part.fileName->c_str()));
       if (part.contentType) check(curl_mime_type(mimePart, part.contentType->c_str()));
     }
-    set(easy_, CURLOPT_MIMEPOST, mime_);
+    set(CURLOPT_MIMEPOST, mime_);
   } else if (method == "GET") {
-    set(easy_, CURLOPT_HTTPGET, 1L);
+    set(CURLOPT_HTTPGET, 1L);
     return;
   } else if (method == "HEAD") {
-    set(easy_, CURLOPT_NOBODY, 1L);
+    set(CURLOPT_NOBODY, 1L);
     return;
   } else {
     // An empty body, so that the request says "Content-Length: 0".
-    set(easy_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
-    set(easy_, CURLOPT_COPYPOSTFIELDS, "");
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
+    set(CURLOPT_COPYPOSTFIELDS, "");
   }
-  if (method != "POST") set(easy_, CURLOPT_CUSTOMREQUEST, method.c_str());
+  if (method != "POST") set(CURLOPT_CUSTOMREQUEST, method.c_str());
 }
 
 void CurlRequest::setHeaders(const HttpRequest& request) {
@@ -147,7 +142,7 @@ void CurlRequest::setHeaders(const HttpRequest& request) {
   }
   // No "Expect: 100-continue": a server that ignores it would hold each upload a second.
   if (!hasHeader(request.headers, "Expect")) append("Expect:");
-  set(easy_, CURLOPT_HTTPHEADER, headers_);
+  set(CURLOPT_HTTPHEADER, headers_);
 }
 
 std::string CurlRequest::failureText(CURLcode code) const {

@@ -29,10 +29,17 @@ class CurlRequest {
 
   CURL* easy() const { return easy_; }
 
+  // Sets one more libcurl option; throws std::runtime_error when libcurl refuses it.
+  template <typename Value>
+  void set(CURLoption option, Value value) {
+    check(curl_easy_setopt(easy_, option, value));
+  }
+
   // libcurl's description of why the transfer ended with `code`.
   std::string failureText(CURLcode code) const;
 
  private:
+  static void check(CURLcode code);
   void setMethodAndBody(const HttpRequest& request);
   void setHeaders(const HttpRequest& request);
   void release();

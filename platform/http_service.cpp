@@ -38,7 +38,6 @@ struct HttpTransfer : std::enable_shared_from_this<HttpTransfer> {
 
   std::mutex mutex;  // guards what follows
   std::optional<HttpHead> head;
-  bool bodyless = false;
   std::string held;  // body bytes not read yet
   bool paused = false;
   bool finished = false;
@@ -51,6 +50,9 @@ struct HttpTransfer : std::enable_shared_from_this<HttpTransfer> {
 
   // Loop thread only.
   bool started = false;
+
+  // Caller holds `mutex`. The head has come with a status that carries no body.
+  bool bodyless() const { return head && !head->hasBody; }
 
   // Caller holds `mutex`. Gives whether the caller must post a pump.
   bool claimPump() {
@@ -164,7 +166,7 @@ class HttpEngine {
       std::lock_guard lock(transfer->mutex);
       transfer->finished = true;
       // A body that came with a status that has none was refused on purpose.
-      if (code != CURLE_OK && !transfer->bodyless) {
+      if (code != CURLE_OK && !transfer->bodyless()) {
         transfer->failure =
             std::make_exception_ptr(std::runtime_error(transfer->request->failureText(code)));
       } else if (!transfer->head) {
@@ -194,7 +196,6 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
     {
       std::lock_guard lock(transfer->mutex);
       transfer->head = transfer->headReader.head();
-      transfer->bodyless = !transfer->head->hasBody;
       post = transfer->claimPump();
     }
     if (post) postPump(transfer->shared_from_this());
@@ -208,7 +209,7 @@ size_t onBodyBytes(char* data, size_t size, size_t count, void* user) {
   bool post = false;
   {
     std::lock_guard lock(transfer->mutex);
-    if (transfer->bodyless) return 0;  // ends the transfer: no body is read for this status
+    if (transfer->bodyless()) return 0;  // ends the transfer: no body is read for this status
     if (transfer->held.size() >= kHeldBytesLimit) {
       transfer->paused = true;
       return CURL_WRITEFUNC_PAUSE;
@@ -253,7 +254,7 @@ void pump(const std::shared_ptr<HttpTransfer>& transfer) {
     transfer->held.clear();
     resume = transfer->paused;
     transfer->paused = false;
-  } else if (transfer->bodyless) {
+  } else if (transfer->bodyless()) {
     // The end, at once.
   } else if (transfer->finished) {
     failure = transfer->failure;
@@ -347,11 +348,10 @@ HttpExchange HttpService::fetch(const std::string& url, const HttpRequest& reque
     guard_.checkUrl(commands::kFetch, url);
     guard_.checkCommand(commands::kFetchSend);
     transfer->request = std::make_unique<CurlRequest>(url, request);
-    CURL* easy = transfer->request->easy();
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, detail::onHeaderLine);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, detail::onBodyBytes);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    transfer->request->set(CURLOPT_HEADERFUNCTION, detail::onHeaderLine);
+    transfer->request->set(CURLOPT_HEADERDATA, transfer.get());
+    transfer->request->set(CURLOPT_WRITEFUNCTION, detail::onBodyBytes);
+    transfer->request->set(CURLOPT_WRITEDATA, transfer.get());
   } catch (...) {
     // Refused or malformed: it fails later, like a request that got no answer.
     {

@@ -46,13 +46,6 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return static_cast<Receiving*>(user)->stop.load() ? 1 : 0;
 }
 
-template <typename Value>
-void set(CURL* easy, CURLoption option, Value value) {
-  if (curl_easy_setopt(easy, option, value) != CURLE_OK) {
-    throw std::runtime_error("the updater's HTTP client cannot be set up");
-  }
-}
-
 }  // namespace
 
 std::string downloadBytes(const std::string& url, std::size_t limit,
@@ -61,11 +54,11 @@ std::string downloadBytes(const std::string& url, std::size_t limit,
   CurlRequest request(url, get);
   CURL* easy = request.easy();
   Receiving receiving{easy, limit, stop, {}};
-  set(easy, CURLOPT_WRITEFUNCTION, &onBytes);
-  set(easy, CURLOPT_WRITEDATA, &receiving);
-  set(easy, CURLOPT_NOPROGRESS, 0L);
-  set(easy, CURLOPT_XFERINFOFUNCTION, &onProgress);
-  set(easy, CURLOPT_XFERINFODATA, &receiving);
+  request.set(CURLOPT_WRITEFUNCTION, &onBytes);
+  request.set(CURLOPT_WRITEDATA, &receiving);
+  request.set(CURLOPT_NOPROGRESS, 0L);
+  request.set(CURLOPT_XFERINFOFUNCTION, &onProgress);
+  request.set(CURLOPT_XFERINFODATA, &receiving);
 
   CURLcode code = curl_easy_perform(easy);
   long status = statusOf(easy);

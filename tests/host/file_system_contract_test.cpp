@@ -3,6 +3,7 @@
 // so that the fake cannot drift from what the host does.
 #include "host/host_file_system.hpp"
 
+#include "tests/support/failure_of.hpp"
 #include "tests/support/fake_file_system.hpp"
 #include "tests/support/real_waits.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -86,13 +87,9 @@ class FileSystemContract : public ::testing::TestWithParam<bool> {
   }
   template <typename T>
   std::string failureOf(Task<T> task) {
-    try {
-      run(std::move(task));
-    } catch (const std::exception& error) {
-      return error.what();
-    }
-    ADD_FAILURE() << "did not fail";
-    return "";
+    std::string message = testing::failureOf([&] { run(std::move(task)); });
+    if (message.empty()) ADD_FAILURE() << "did not fail";
+    return message;
   }
   std::vector<DirEntry> sortedEntries(const std::string& path) {
     auto entries = run(fs().readDir(path));

@@ -1,6 +1,7 @@
 #include "host/host_file_system.hpp"
 
 #include "platform/file_service.hpp"
+#include "tests/support/failure_of.hpp"
 #include "tests/support/real_waits.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -33,12 +34,7 @@ class HostFileSystemTest : public ::testing::Test {
 
   template <typename T>
   std::string failureOf(Task<T> task) {
-    try {
-      waitForTask(loop_, std::move(task));
-    } catch (const std::exception& error) {
-      return error.what();
-    }
-    return "(no failure)";
+    return testing::failureOf([&] { waitForTask(loop_, std::move(task)); });
   }
 
   testing::TempDir dir_;

@@ -5,6 +5,7 @@
 #include "platform/file_service.hpp"
 #include "platform/linux/app_folders.hpp"
 #include "platform/os_facts.hpp"
+#include "tests/support/failure_of.hpp"
 #include "tests/support/real_waits.hpp"
 #include "tests/support/stand_in_browser.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -26,12 +27,7 @@ class HostPorts : public ::testing::Test {
  protected:
   template <typename T>
   std::string failureOf(Task<T> task) {
-    try {
-      waitForTask(loop_, std::move(task));
-    } catch (const std::exception& error) {
-      return error.what();
-    }
-    return "(no failure)";
+    return testing::failureOf([&] { waitForTask(loop_, std::move(task)); });
   }
 
   testing::TempDir dir_;
