@@ -13,12 +13,8 @@ namespace {
 
 // Starts `executable` with `arguments`, detached from us.
 void startAgain(const std::string& executable, const std::vector<std::string>& arguments) {
-  std::vector<std::string> texts{executable};
-  texts.insert(texts.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& text : texts) argv.push_back(text.data());
-  argv.push_back(nullptr);
-  g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr);
+  ArgumentVector argv(arguments, executable);
+  g_spawn_async(nullptr, argv.argv(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace
