@@ -79,14 +79,8 @@ SecretBytes macKey(const SecretBytes& fileKey) {
 }
 
 std::string macOf(std::string_view maced, const SecretBytes& fileKey) {
-  SecretBytes key = macKey(fileKey);
   std::string mac(crypto_auth_hmacsha256_BYTES, '\0');
-  crypto_auth_hmacsha256_state state;
-  crypto_auth_hmacsha256_init(&state, key.data(), key.size());
-  crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(maced.data()),
-                                maced.size());
-  crypto_auth_hmacsha256_final(&state, reinterpret_cast<unsigned char*>(mac.data()));
-  sodium_memzero(&state, sizeof state);
+  hmacSha256(macKey(fileKey).view(), maced, reinterpret_cast<unsigned char*>(mac.data()));
   return mac;
 }
 
