@@ -2,6 +2,7 @@
 
 #include "platform/fail_fast.hpp"
 #include "platform/linux/argument_vector.hpp"
+#include "platform/linux/process_arguments.hpp"
 
 #include <cstdlib>
 #include <exception>
@@ -10,23 +11,10 @@ namespace quillmark {
 
 namespace {
 
-// The path this executable was started from. Taken at start: an update may
-// put a new file there, which is the one a relaunch must start.
-std::string executablePath() {
-  gchar* path = g_file_read_link("/proc/self/exe", nullptr);
-  std::string text = path != nullptr ? path : "";
-  g_free(path);
-  return text;
-}
-
 // Starts `executable` with `arguments`, detached from us.
 void startAgain(const std::string& executable, const std::vector<std::string>& arguments) {
-  std::vector<std::string> texts{executable};
-  texts.insert(texts.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& text : texts) argv.push_back(text.data());
-  argv.push_back(nullptr);
-  g_spawn_async(nullptr, argv.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr);
+  ArgumentVector argv(arguments, executable);
+  g_spawn_async(nullptr, argv.argv(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace
@@ -34,7 +22,7 @@ void startAgain(const std::string& executable, const std::vector<std::string>& a
 Application::Application(ApplicationContext context, std::vector<std::string> arguments)
     : context_(std::move(context)),
       arguments_(std::move(arguments)),
-      executable_(executablePath()),
+      executable_(thisExecutable()),
       gtk_(gtk_application_new(context_.package.identifier.c_str(),
                                static_cast<GApplicationFlags>(G_APPLICATION_HANDLES_COMMAND_LINE |
                                                               G_APPLICATION_NON_UNIQUE))),

@@ -1,15 +1,19 @@
-// The program's name and arguments as the argc/argv that GLib's command-line
-// handling takes; valid while the object lives.
+// A program's name and arguments as an argc/argv (GLib's command-line handling,
+// a process to start); valid while the object lives.
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillmark {
 
 class ArgumentVector {
  public:
-  explicit ArgumentVector(const std::vector<std::string>& arguments) : texts_{"quillmark"} {
+  // The program's name goes first: ours unless another is given.
+  explicit ArgumentVector(const std::vector<std::string>& arguments,
+                          std::string program = "quillmark")
+      : texts_{std::move(program)} {
     texts_.insert(texts_.end(), arguments.begin(), arguments.end());
     for (auto& text : texts_) pointers_.push_back(text.data());
     pointers_.push_back(nullptr);

@@ -79,12 +79,4 @@ std::string autostartEntryText(std::string_view name, std::string_view executabl
          "X-GNOME-Autostart-enabled=true\n";
 }
 
-std::string thisExecutable() {
-  std::string path(4096, '\0');
-  ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-  if (length < 0) throw std::system_error(errno, std::generic_category(), "cannot find the program");
-  path.resize(static_cast<std::size_t>(length));
-  return path;
-}
-
 }  // namespace quillmark

@@ -3,6 +3,8 @@
 // Blocking; any thread.
 #pragma once
 
+#include "platform/linux/process_arguments.hpp"  // thisExecutable, what an entry usually starts
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,8 +34,5 @@ class AutostartEntry {
 // with `args`, each quoted and escaped as the desktop entry format wants.
 std::string autostartEntryText(std::string_view name, std::string_view executable,
                                const std::vector<std::string>& args);
-
-// The path of the running program's own executable.
-std::string thisExecutable();
 
 }  // namespace quillmark

@@ -1,7 +1,11 @@
 #include "platform/linux/process_arguments.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 
 namespace quillmark {
 
@@ -18,6 +22,14 @@ std::vector<std::string> processArguments() {
   }
   if (!arguments.empty()) arguments.erase(arguments.begin());
   return arguments;
+}
+
+std::string thisExecutable() {
+  std::string path(4096, '\0');
+  ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+  if (length < 0) throw std::system_error(errno, std::generic_category(), "cannot find the program");
+  path.resize(static_cast<std::size_t>(length));
+  return path;
 }
 
 }  // namespace quillmark

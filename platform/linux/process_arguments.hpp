@@ -1,5 +1,5 @@
-// The arguments the process was started with, without the program's own name,
-// as the kernel keeps them.
+// How the process was started, as the kernel keeps it: its arguments and the
+// executable file it runs.
 #pragma once
 
 #include <string>
@@ -7,6 +7,11 @@
 
 namespace quillmark {
 
+// The arguments, without the program's own name.
 std::vector<std::string> processArguments();
+
+// The path of the running program's own executable. Throws std::system_error
+// when the kernel does not say.
+std::string thisExecutable();
 
 }  // namespace quillmark

@@ -63,12 +63,13 @@ struct MenuBinding {
 StatusNotifierItem::StatusNotifierItem(TraySettings settings, ActionListener onAction,
                                        MenuListener onMenu)
     : settings_(std::move(settings)),
+      // A broken icon fails here, not on the bus.
+      iconPixels_(settings_.icon ? argbPixmap(*settings_.icon) : std::vector<std::uint8_t>{}),
       onAction_(std::move(onAction)),
       onMenu_(std::move(onMenu)),
       busName_("org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" +
                std::to_string(nextItemNumber())),
       cancellable_(g_cancellable_new()) {
-  if (settings_.icon) argbPixmap(*settings_.icon);  // a broken icon fails here, not on the bus
   GError* error = nullptr;
   bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
   if (bus_ == nullptr) {
@@ -137,8 +138,8 @@ GVariant* StatusNotifierItem::pixmaps() const {
   GVariantBuilder list;
   g_variant_builder_init(&list, G_VARIANT_TYPE("a(iiay)"));
   if (settings_.icon) {
-    std::vector<std::uint8_t> argb = argbPixmap(*settings_.icon);
-    GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1);
+    GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, iconPixels_.data(),
+                                                iconPixels_.size(), 1);
     g_variant_builder_add(&list, "(ii@ay)", settings_.icon->width, settings_.icon->height, bytes);
   }
   return g_variant_builder_end(&list);

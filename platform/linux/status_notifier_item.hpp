@@ -11,6 +11,7 @@
 
 #include <gio/gio.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -64,6 +65,7 @@ class StatusNotifierItem {
   GVariant* pixmaps() const;
 
   TraySettings settings_;
+  std::vector<std::uint8_t> iconPixels_;  // the icon as the protocol carries it
   ActionListener onAction_;
   MenuListener onMenu_;
   std::string busName_;

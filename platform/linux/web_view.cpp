@@ -1,5 +1,7 @@
 #include "platform/linux/web_view.hpp"
 
+#include "ui/core/url.hpp"
+
 #include <libsoup/soup.h>
 
 #include <optional>
@@ -23,20 +25,6 @@ document.addEventListener('mousedown', (event) => {
   window.webkit.messageHandlers.quillmarkDrag.postMessage('');
 }, true);
 )js";
-
-struct UriParts {
-  std::string scheme;
-  std::string host;
-};
-
-std::optional<UriParts> partsOf(std::string_view uri) {
-  GUri* parsed = g_uri_parse(std::string(uri).c_str(), G_URI_FLAGS_NONE, nullptr);
-  if (parsed == nullptr) return std::nullopt;
-  const char* host = g_uri_get_host(parsed);
-  UriParts parts{g_uri_get_scheme(parsed), host != nullptr ? host : ""};
-  g_uri_unref(parsed);
-  return parts;
-}
 
 void finish(WebKitURISchemeRequest* request, int status, const char* reason, std::string bytes,
             const std::string& contentType, const std::string& policy) {
@@ -139,9 +127,9 @@ void WebView::render(std::string_view payload) {
 
 bool WebView::isOwnAddress(std::string_view uri) {
   // Our pages' origin is the shell's asset origin.
-  static const std::optional<UriParts> own = partsOf(programWindowOrigins().asset);
-  auto parts = partsOf(uri);
-  return parts && own && parts->scheme == own->scheme && parts->host == own->host;
+  static const std::optional<std::string> own = urlOrigin(programWindowOrigins().asset);
+  std::optional<std::string> origin = urlOrigin(uri);
+  return origin && own && *origin == *own;
 }
 
 void WebView::serve(WebKitURISchemeRequest* request, gpointer self) {
@@ -172,12 +160,13 @@ gboolean WebView::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  bool own = uri != nullptr && isOwnAddress(uri);
   // New windows are never opened, whatever the address.
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || uri == nullptr || !isOwnAddress(uri)) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || !own) {
     webkit_policy_decision_ignore(decision);
     // Only what the user asked for leaves the program: a script alone opens nothing.
     auto* web = static_cast<WebView*>(self);
-    if (uri != nullptr && !isOwnAddress(uri) && webkit_navigation_action_is_user_gesture(action) &&
+    if (uri != nullptr && !own && webkit_navigation_action_is_user_gesture(action) &&
         web->onLink_) {
       web->onLink_(uri);
     }

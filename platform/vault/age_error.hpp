@@ -25,4 +25,9 @@ class AgeError : public std::runtime_error {
   AgeFailure kind_;
 };
 
+// Throws AgeError(header), saying why the file is not a valid age file.
+[[noreturn]] inline void badAgeHeader(const std::string& why) {
+  throw AgeError(AgeFailure::header, "not a valid age file: " + why);
+}
+
 }  // namespace quillmark

@@ -8,13 +8,9 @@
 
 namespace quillmark {
 
-namespace {
-constexpr std::size_t kFileKeySize = 16;
-}
-
 std::string encryptAgeFile(std::string_view passphrase, std::string_view plaintext,
                            int workFactor) {
-  std::string drawn = randomBytes(kFileKeySize);
+  std::string drawn = randomBytes(kAgeFileKeySize);
   SecretBytes fileKey(drawn);
   wipe(drawn);
   std::vector<AgeStanza> stanzas;
@@ -28,8 +24,7 @@ std::string decryptAgeFile(std::string_view passphrase, std::string_view file) {
   for (const AgeStanza& stanza : header.stanzas) anyScrypt = anyScrypt || stanza.type == "scrypt";
   // A pass phrase protects a file only when nothing else can open it too.
   if (anyScrypt && header.stanzas.size() != 1) {
-    throw AgeError(AgeFailure::header,
-                   "not a valid age file: a scrypt stanza must be the only recipient");
+    badAgeHeader("a scrypt stanza must be the only recipient");
   }
   if (!anyScrypt) {
     throw AgeError(AgeFailure::noMatch, "the age file is not protected by a pass phrase");

@@ -20,10 +20,6 @@ constexpr std::size_t kMacTextSize = 43;  // 32 bytes in unpadded Base64
 constexpr std::size_t kMostStanzas = 64;
 constexpr std::size_t kMostArguments = 16;
 
-[[noreturn]] void bad(const std::string& why) {
-  throw AgeError(AgeFailure::header, "not a valid age file: " + why);
-}
-
 // Reads the header line by line; every line must end in LF.
 class Lines {
  public:
@@ -31,7 +27,7 @@ class Lines {
 
   std::string_view next() {
     std::size_t end = text_.find('\n', at_);
-    if (end == std::string_view::npos) bad("the header ends early");
+    if (end == std::string_view::npos) badAgeHeader("the header ends early");
     std::string_view line = text_.substr(at_, end - at_);
     at_ = end + 1;
     return line;
@@ -56,8 +52,8 @@ std::vector<std::string> splitArguments(std::string_view text) {
   for (;;) {
     std::size_t space = text.find(' ');
     std::string_view arg = text.substr(0, space);
-    if (!isArgument(arg)) bad("a stanza has an empty or invalid argument");
-    if (args.size() == kMostArguments) bad("a stanza has too many arguments");
+    if (!isArgument(arg)) badAgeHeader("a stanza has an empty or invalid argument");
+    if (args.size() == kMostArguments) badAgeHeader("a stanza has too many arguments");
     args.emplace_back(arg);
     if (space == std::string_view::npos) return args;
     text.remove_prefix(space + 1);
@@ -69,12 +65,12 @@ std::string readBody(Lines& lines) {
   std::string text;
   for (;;) {
     std::string_view line = lines.next();
-    if (line.size() > kBodyColumns) bad("a stanza body line is too long");
+    if (line.size() > kBodyColumns) badAgeHeader("a stanza body line is too long");
     text += line;
     if (line.size() < kBodyColumns) break;
   }
   std::optional<std::string> body = base64RawDecode(text);
-  if (!body) bad("a stanza body is not canonical Base64");
+  if (!body) badAgeHeader("a stanza body is not canonical Base64");
   return *body;
 }
 
@@ -83,14 +79,8 @@ SecretBytes macKey(const SecretBytes& fileKey) {
 }
 
 std::string macOf(std::string_view maced, const SecretBytes& fileKey) {
-  SecretBytes key = macKey(fileKey);
   std::string mac(crypto_auth_hmacsha256_BYTES, '\0');
-  crypto_auth_hmacsha256_state state;
-  crypto_auth_hmacsha256_init(&state, key.data(), key.size());
-  crypto_auth_hmacsha256_update(&state, reinterpret_cast<const unsigned char*>(maced.data()),
-                                maced.size());
-  crypto_auth_hmacsha256_final(&state, reinterpret_cast<unsigned char*>(mac.data()));
-  sodium_memzero(&state, sizeof state);
+  hmacSha256(macKey(fileKey).view(), maced, reinterpret_cast<unsigned char*>(mac.data()));
   return mac;
 }
 
@@ -98,13 +88,13 @@ std::string macOf(std::string_view maced, const SecretBytes& fileKey) {
 
 AgeHeader parseAgeHeader(std::string_view file) {
   Lines lines(file);
-  if (lines.next() != kVersionLine) bad("the version line is not age-encryption.org/v1");
+  if (lines.next() != kVersionLine) badAgeHeader("the version line is not age-encryption.org/v1");
   AgeHeader header;
   for (;;) {
     std::size_t lineStart = lines.at();
     std::string_view line = lines.next();
     if (line.substr(0, 3) == "-> ") {
-      if (header.stanzas.size() == kMostStanzas) bad("the header has too many recipients");
+      if (header.stanzas.size() == kMostStanzas) badAgeHeader("the header has too many recipients");
       std::vector<std::string> args = splitArguments(line.substr(3));
       AgeStanza stanza;
       stanza.type = std::move(args.front());
@@ -115,16 +105,16 @@ AgeHeader parseAgeHeader(std::string_view file) {
       continue;
     }
     if (line.substr(0, 4) != "--- " || line.size() != 4 + kMacTextSize) {
-      bad("a header line is neither a stanza nor the MAC");
+      badAgeHeader("a header line is neither a stanza nor the MAC");
     }
     std::optional<std::string> mac = base64RawDecode(line.substr(4));
-    if (!mac) bad("the header MAC is not canonical Base64");
+    if (!mac) badAgeHeader("the header MAC is not canonical Base64");
     header.mac = std::move(*mac);
     header.macedSize = lineStart + 3;
     header.payloadStart = lines.at();
     break;
   }
-  if (header.stanzas.empty()) bad("the header has no recipient");
+  if (header.stanzas.empty()) badAgeHeader("the header has no recipient");
   return header;
 }
 

@@ -14,6 +14,9 @@
 
 namespace quillmark {
 
+// The file key every stanza seals and the header MAC and payload key come from.
+constexpr std::size_t kAgeFileKeySize = 16;
+
 struct AgeStanza {
   std::string type;               // the first argument, such as "scrypt"
   std::vector<std::string> args;  // the arguments after the type

@@ -17,12 +17,7 @@ namespace {
 
 constexpr std::string_view kSaltLabel = "age-encryption.org/v1/scrypt";
 constexpr std::size_t kSaltSize = 16;
-constexpr std::size_t kFileKeySize = 16;
 constexpr std::size_t kTagSize = crypto_aead_chacha20poly1305_ietf_ABYTES;
-
-[[noreturn]] void bad(const std::string& why) {
-  throw AgeError(AgeFailure::header, "not a valid age file: " + why);
-}
 
 SecretBytes wrappingKey(std::string_view passphrase, std::string_view salt, int workFactor) {
   std::string labelled = std::string(kSaltLabel) + std::string(salt);
@@ -39,15 +34,17 @@ SecretBytes wrappingKey(std::string_view passphrase, std::string_view salt, int 
 
 // Decimal without sign or leading zero, in 1 ... kMaxScryptWorkFactor.
 int parseWorkFactor(const std::string& text) {
-  if (text.empty() || text.size() > 2 || text[0] == '0') bad("the scrypt work factor is malformed");
+  if (text.empty() || text.size() > 2 || text[0] == '0') {
+    badAgeHeader("the scrypt work factor is malformed");
+  }
   int value = 0;
   for (char c : text) {
-    if (c < '0' || c > '9') bad("the scrypt work factor is malformed");
+    if (c < '0' || c > '9') badAgeHeader("the scrypt work factor is malformed");
     value = value * 10 + (c - '0');
   }
   if (value > kMaxScryptWorkFactor) {
-    bad("the scrypt work factor " + text + " is above the highest accepted, " +
-        std::to_string(kMaxScryptWorkFactor));
+    badAgeHeader("the scrypt work factor " + text + " is above the highest accepted, " +
+                 std::to_string(kMaxScryptWorkFactor));
   }
   return value;
 }
@@ -72,14 +69,18 @@ AgeStanza makeScryptStanza(std::string_view passphrase, const SecretBytes& fileK
 }
 
 SecretBytes openScryptStanza(const AgeStanza& stanza, std::string_view passphrase) {
-  if (stanza.args.size() != 2) bad("a scrypt stanza needs a salt and a work factor");
+  if (stanza.args.size() != 2) badAgeHeader("a scrypt stanza needs a salt and a work factor");
   std::optional<std::string> salt = base64RawDecode(stanza.args[0]);
-  if (!salt || salt->size() != kSaltSize) bad("the scrypt salt is not 16 bytes in canonical Base64");
+  if (!salt || salt->size() != kSaltSize) {
+    badAgeHeader("the scrypt salt is not 16 bytes in canonical Base64");
+  }
   int workFactor = parseWorkFactor(stanza.args[1]);
   // Checked before the costly derivation, and so that only 16 bytes are opened.
-  if (stanza.body.size() != kFileKeySize + kTagSize) bad("the scrypt stanza body is not 32 bytes");
+  if (stanza.body.size() != kAgeFileKeySize + kTagSize) {
+    badAgeHeader("the scrypt stanza body is not 32 bytes");
+  }
   SecretBytes key = wrappingKey(passphrase, *salt, workFactor);
-  SecretBytes fileKey(kFileKeySize);
+  SecretBytes fileKey(kAgeFileKeySize);
   if (crypto_aead_chacha20poly1305_ietf_decrypt(
           fileKey.data(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(stanza.body.data()),
           stanza.body.size(), nullptr, 0, kZeroNonce.data(), key.data()) != 0) {

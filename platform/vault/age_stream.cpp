@@ -60,7 +60,7 @@ std::string sealAgePayload(const SecretBytes& fileKey, std::string_view plaintex
 
 std::string openAgePayload(const SecretBytes& fileKey, std::string_view payload) {
   if (payload.size() < kNonceSize) {
-    throw AgeError(AgeFailure::header, "not a valid age file: the payload nonce is missing");
+    badAgeHeader("the payload nonce is missing");
   }
   SecretBytes key = payloadKey(fileKey, payload.substr(0, kNonceSize));
   std::string_view sealed = payload.substr(kNonceSize);

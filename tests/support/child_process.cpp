@@ -17,23 +17,15 @@ extern char** environ;
 
 namespace quillmark::testing {
 
-namespace {
-
-}  // namespace
-
 ChildProcess::ChildProcess(std::vector<std::string> argv,
                            std::map<std::string, std::string> environment,
                            const std::string& outputFolder) {
-  if (outputFolder.empty()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quillmark-child-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder for output");
-    directory_ = pattern;
-    ownsDirectory_ = true;
-  } else {
-    std::string pattern = outputFolder + "/child-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder for output");
-    directory_ = pattern;
-  }
+  ownsDirectory_ = outputFolder.empty();
+  std::string pattern =
+      ownsDirectory_ ? (std::filesystem::temp_directory_path() / "quillmark-child-XXXXXX").string()
+                     : outputFolder + "/child-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a folder for output");
+  directory_ = pattern;
 
   std::map<std::string, std::string> env;
   for (char** entry = environ; *entry != nullptr; ++entry) {

@@ -187,16 +187,18 @@ void TrayClient::secondaryActivate() {
                        g_variant_new("(ii)", 0, 0)));
 }
 
-namespace {
+std::string TrayClient::menuPath() {
+  GVariant* value = property("Menu");
+  std::string path = g_variant_get_string(value, nullptr);
+  g_variant_unref(value);
+  return path;
+}
 
-struct MenuItem {
-  int id;
-  std::string label;
-};
-
-std::vector<MenuItem> topLevelItems(GVariant* layoutReply) {
+std::vector<TrayClient::MenuItem> TrayClient::menuItems(const std::string& path) {
+  GVariant* layout = call(path.c_str(), "com.canonical.dbusmenu", "GetLayout",
+                          g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
   // (u(ia{sv}av)): the revision, then the root with its children as variants.
-  GVariant* root = g_variant_get_child_value(layoutReply, 1);
+  GVariant* root = g_variant_get_child_value(layout, 1);
   GVariant* children = g_variant_get_child_value(root, 2);
   std::vector<MenuItem> items;
   for (gsize i = 0; i < g_variant_n_children(children); ++i) {
@@ -214,34 +216,22 @@ std::vector<MenuItem> topLevelItems(GVariant* layoutReply) {
   }
   g_variant_unref(children);
   g_variant_unref(root);
+  g_variant_unref(layout);
   return items;
 }
 
-}  // namespace
-
 std::vector<std::string> TrayClient::menuLabels() {
-  GVariant* menuPath = property("Menu");
-  std::string path = g_variant_get_string(menuPath, nullptr);
-  g_variant_unref(menuPath);
-  GVariant* layout = call(path.c_str(), "com.canonical.dbusmenu", "GetLayout",
-                          g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
   std::vector<std::string> labels;
-  for (auto& item : topLevelItems(layout)) labels.push_back(item.label);
-  g_variant_unref(layout);
+  for (auto& item : menuItems(menuPath())) labels.push_back(std::move(item.label));
   return labels;
 }
 
 void TrayClient::clickMenuItem(const std::string& label) {
-  GVariant* menuPath = property("Menu");
-  std::string path = g_variant_get_string(menuPath, nullptr);
-  g_variant_unref(menuPath);
-  GVariant* layout = call(path.c_str(), "com.canonical.dbusmenu", "GetLayout",
-                          g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+  std::string path = menuPath();
   std::optional<int> id;
-  for (auto& item : topLevelItems(layout)) {
+  for (auto& item : menuItems(path)) {
     if (item.label == label) id = item.id;
   }
-  g_variant_unref(layout);
   if (!id) throw std::runtime_error("no menu item " + label);
   g_variant_unref(call(path.c_str(), "com.canonical.dbusmenu", "Event",
                        g_variant_new("(isvu)", *id, "clicked", g_variant_new_int32(0), 0u)));

@@ -60,7 +60,15 @@ class TrayClient {
   bool present();
 
  private:
+  struct MenuItem {
+    int id;
+    std::string label;
+  };
+
   GVariant* call(const char* path, const char* interface, const char* method, GVariant* args);
+  std::string menuPath();
+  // The top-level items of the menu at `path`, in order.
+  std::vector<MenuItem> menuItems(const std::string& path);
 
   GDBusConnection* bus_;
   std::string service_;

@@ -6,14 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <exception>
 #include <stdexcept>
 
 namespace quillmark::testing {
-
-namespace {
-
-}  // namespace
 
 std::string failureAsUnprivileged(const std::function<void()>& work) {
   if (::geteuid() != 0) return failureOf(work);

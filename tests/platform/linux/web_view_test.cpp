@@ -182,6 +182,7 @@ TEST(OwnAddress, OnlyOurSchemeAndHostCount) {
                         Case{"quillmark://app/fonts/a.woff2?x=1#y", true},
                         Case{"quillmark://evil/index.html", false},
                         Case{"quillmark://app.evil/index.html", false},
+                        Case{"quillmark://app:8080/index.html", false},
                         Case{"quillmark:///index.html", false}, Case{"https://app/index.html", false},
                         Case{"about:blank", false}, Case{"javascript:alert(1)", false},
                         Case{"data:text/html,hi", false}, Case{"file:///etc/passwd", false},
