@@ -1,7 +1,7 @@
 #include "quillmark/build_settings.hpp"
+#include "platform/file_service.hpp"
 #include "platform/linux/atomic_file.hpp"
-#include "tests/service/file_bytes.hpp"
-#include "tests/service/program_run.hpp"
+#include "platform/process_runner.hpp"
 #include "tests/service/testing/running_service.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "ui/core/encoding.hpp"
@@ -22,8 +22,8 @@ bool verifies(const std::string& package, const std::string& signatureMember) {
   writeFileAtomically(folder.path() + "/package", package);
   writeFileAtomically(folder.path() + "/package.minisig", *signatureFile);
   writeFileAtomically(folder.path() + "/key.pub", *publicKeyFile);
-  return runProgram({"minisign", "-V", "-q", "-p", folder.path() + "/key.pub", "-m",
-                     folder.path() + "/package"}) == 0;
+  return runProcess("minisign", {"-V", "-q", "-p", folder.path() + "/key.pub", "-m",
+                                 folder.path() + "/package"}).code == 0;
 }
 
 std::string download(RunningService& svc, const std::string& url) {
@@ -32,7 +32,7 @@ std::string download(RunningService& svc, const std::string& url) {
 }
 
 TEST(AppFeed, TestBuildsTrustTheServicesSigningKey) {
-  EXPECT_EQ(base64Decode(build::kUpdatePubkey), readFileBytes(QUILLMARK_DEVSERVICE_PUB));
+  EXPECT_EQ(base64Decode(build::kUpdatePubkey), files::readFile(QUILLMARK_DEVSERVICE_PUB));
 }
 
 TEST(AppFeed, OffersTheRunningVersionUntilANewerOneIsPublished) {
