@@ -20,15 +20,15 @@ run: build
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
 
-bench: deps
-	@cmake --preset bench >/dev/null && cmake --build --preset bench -j $(JOBS)
+bench:
+	@$(MAKE) build PRESET=bench
 	@scripts/run-bench
 
 asan:
 	@$(MAKE) test PRESET=asan
 
-fuzz: deps
-	@cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j $(JOBS)
+fuzz:
+	@$(MAKE) build PRESET=fuzz
 
 clean:
 	rm -rf build

@@ -18,8 +18,7 @@ Fetched fetchLatest(RunningService& svc, const std::string& query = "") {
   std::string url = release.value("url", "");
   // The program fetches only below the service's api/ path.
   EXPECT_EQ(url.rfind(svc.service().url() + "api/", 0), 0u) << url;
-  auto download = svc.http().Get(url.substr(svc.service().url().size() - 1).c_str());
-  return {release, download && download->status == 200 ? download->body : ""};
+  return {release, svc.download(url)};
 }
 
 std::string queryValue(const std::string& url, const std::string& name) {

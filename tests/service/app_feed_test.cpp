@@ -1,7 +1,7 @@
 #include "quillmark/build_settings.hpp"
+#include "platform/file_service.hpp"
 #include "platform/linux/atomic_file.hpp"
-#include "tests/service/file_bytes.hpp"
-#include "tests/service/program_run.hpp"
+#include "platform/process_runner.hpp"
 #include "tests/service/testing/running_service.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "ui/core/encoding.hpp"
@@ -22,17 +22,12 @@ bool verifies(const std::string& package, const std::string& signatureMember) {
   writeFileAtomically(folder.path() + "/package", package);
   writeFileAtomically(folder.path() + "/package.minisig", *signatureFile);
   writeFileAtomically(folder.path() + "/key.pub", *publicKeyFile);
-  return runProgram({"minisign", "-V", "-q", "-p", folder.path() + "/key.pub", "-m",
-                     folder.path() + "/package"}) == 0;
-}
-
-std::string download(RunningService& svc, const std::string& url) {
-  auto result = svc.http().Get(url.substr(svc.service().url().size() - 1).c_str());
-  return result && result->status == 200 ? result->body : "";
+  return runProcess("minisign", {"-V", "-q", "-p", folder.path() + "/key.pub", "-m",
+                                 folder.path() + "/package"}).code == 0;
 }
 
 TEST(AppFeed, TestBuildsTrustTheServicesSigningKey) {
-  EXPECT_EQ(base64Decode(build::kUpdatePubkey), readFileBytes(QUILLMARK_DEVSERVICE_PUB));
+  EXPECT_EQ(base64Decode(build::kUpdatePubkey), files::readFile(QUILLMARK_DEVSERVICE_PUB));
 }
 
 TEST(AppFeed, OffersTheRunningVersionUntilANewerOneIsPublished) {
@@ -52,7 +47,7 @@ TEST(AppFeed, OffersTheRunningVersionUntilANewerOneIsPublished) {
     const auto& entry = manifest["platforms"][platform];
     ASSERT_TRUE(entry.is_object()) << platform;
     EXPECT_EQ(entry["url"].get<std::string>().rfind(svc.service().url() + "api/app/", 0), 0u);
-    EXPECT_EQ(download(svc, entry["url"]), package);
+    EXPECT_EQ(svc.download(entry["url"]), package);
     EXPECT_TRUE(verifies(package, entry["signature"])) << platform;
   }
 }
@@ -61,12 +56,12 @@ TEST(AppFeed, DefectiveSignaturesDoNotVerify) {
   RunningService svc;
   svc.control("POST", "/control/app/release", {{"version", "0.2.0"}, {"defect", "bad-signature"}});
   auto entry = bodyOf(svc.http().Get("/api/app/updater.json"))["platforms"]["windows-x86_64"];
-  EXPECT_FALSE(verifies(download(svc, entry["url"]), entry["signature"]));
+  EXPECT_FALSE(verifies(svc.download(entry["url"]), entry["signature"]));
 
   svc.control("POST", "/control/app/release", {{"version", "0.2.1"}, {"defect", "no-signature"}});
   entry = bodyOf(svc.http().Get("/api/app/updater.json"))["platforms"]["windows-x86_64"];
   EXPECT_FALSE(entry.contains("signature"));
-  EXPECT_FALSE(download(svc, entry["url"]).empty());
+  EXPECT_FALSE(svc.download(entry["url"]).empty());
 
   auto bad = svc.http().Post("/control/app/release", R"({"version":"1","defect":"odd"})",
                              "application/json");

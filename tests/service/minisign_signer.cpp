@@ -1,8 +1,8 @@
 #include "tests/service/minisign_signer.hpp"
 
+#include "platform/file_service.hpp"
 #include "platform/linux/atomic_file.hpp"
-#include "tests/service/file_bytes.hpp"
-#include "tests/service/program_run.hpp"
+#include "platform/process_runner.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <stdexcept>
@@ -15,13 +15,13 @@ std::string minisignSignature(std::string_view bytes, const std::string& secretK
   const std::string package = folder.path() + "/package";
   const std::string signature = package + ".minisig";
   writeFileAtomically(package, bytes);
-  int status = runProgram({"minisign", "-S", "-s", secretKeyPath, "-m", package, "-x", signature,
-                           "-t", trustedComment});
-  if (status != 0) {
-    throw std::runtime_error("minisign could not sign with " + secretKeyPath + " (status " +
-                             std::to_string(status) + ")");
+  ProcessOutput run = runProcess(
+      "minisign", {"-S", "-s", secretKeyPath, "-m", package, "-x", signature, "-t", trustedComment});
+  if (run.code != 0) {
+    throw std::runtime_error("minisign could not sign with " + secretKeyPath + ": " +
+                             run.stderrBytes);
   }
-  return readFileBytes(signature);
+  return files::readFile(signature);
 }
 
 }  // namespace quillmark::devservice

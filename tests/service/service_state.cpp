@@ -1,9 +1,8 @@
 #include "tests/service/service_state.hpp"
 
+#include "platform/file_service.hpp"
 #include "platform/linux/atomic_file.hpp"
-#include "tests/service/file_bytes.hpp"
 #include "tests/service/http_answers.hpp"
-#include "ui/core/hash.hpp"
 #include "ui/core/iso_time.hpp"
 #include "quillmark/build_settings.hpp"
 
@@ -41,7 +40,7 @@ void ServiceState::load() {
   std::filesystem::create_directories(options.stateDir);
   const std::string path = statePath(options.stateDir);
   if (!std::filesystem::exists(path)) return;
-  auto saved = nlohmann::json::parse(readFileBytes(path), nullptr, false);
+  auto saved = nlohmann::json::parse(files::readFile(path), nullptr, false);
   if (!saved.is_object()) throw std::runtime_error(path + " is not a state file of this service");
   try {
     updateConfig(config, saved.value("config", nlohmann::json::object()));

@@ -1,5 +1,5 @@
+#include "platform/file_service.hpp"
 #include "platform/linux/atomic_file.hpp"
-#include "tests/service/file_bytes.hpp"
 #include "tests/service/testing/event_reader.hpp"
 #include "tests/service/testing/upload_request.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -30,7 +30,7 @@ TEST(StateFile, RestartedServiceKeepsAccountsTokensSettingsAndReleases) {
     lastId = std::to_string(svc.control("GET", "/control/state")["lastEventId"].get<int>());
   }
   // No token is written down as it is.
-  EXPECT_EQ(readFileBytes(folder.path() + "/state.json").find(user.token), std::string::npos);
+  EXPECT_EQ(files::readFile(folder.path() + "/state.json").find(user.token), std::string::npos);
 
   RunningService svc({folder.path()});
   auto me = bodyOf(svc.http().Get("/api/me", RunningService::bearer(user.token)));

@@ -37,6 +37,11 @@ RunningService::SignedIn RunningService::signedIn(const std::string& name,
   return {answer["account"]["id"].get<std::string>(), answer["token"].get<std::string>()};
 }
 
+std::string RunningService::download(const std::string& url) {
+  auto result = client_.Get(url.substr(service_.url().size() - 1).c_str());
+  return result && result->status == 200 ? result->body : "";
+}
+
 httplib::Headers RunningService::bearer(const std::string& token) {
   return {{"Authorization", "Bearer " + token}};
 }

@@ -29,6 +29,10 @@ class RunningService {
   };
   SignedIn signedIn(const std::string& name = "Tavek", const std::string& standing = "approved");
 
+  // The body of a link the service handed out (an absolute url below its
+  // root) when it answers 200; empty otherwise.
+  std::string download(const std::string& url);
+
   // Headers for a request that carries the token.
   static httplib::Headers bearer(const std::string& token);
 
