@@ -1,8 +1,8 @@
 #include "platform/updater/minisign.hpp"
 
 #include "platform/linux/atomic_file.hpp"
-#include "tests/service/file_bytes.hpp"
-#include "tests/service/program_run.hpp"
+#include "platform/process_runner.hpp"
+#include "tests/support/file_contents.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "ui/core/encoding.hpp"
 
@@ -14,9 +14,8 @@
 namespace quillmark {
 namespace {
 
-using devservice::readFileBytes;
+using testing::readAll;
 using namespace std::string_literals;
-using devservice::runProgram;
 
 const std::string kKeys = QUILLMARK_UPDATE_KEYS;
 
@@ -32,20 +31,21 @@ class MinisignTest : public ::testing::Test {
     std::vector<std::string> command{"minisign", "-S", "-s", secretKey, "-m", file,
                                      "-t", "file:quillmark.pkg"};
     if (legacy) command.push_back("-l");
-    EXPECT_EQ(runProgram(command), 0);
-    return readFileBytes(file + ".minisig");
+    EXPECT_EQ(runProcess(command.front(), {command.begin() + 1, command.end()}).code, 0);
+    return readAll(file + ".minisig");
   }
 
   // A fresh key pair without a password; the public-key file's text.
   std::string makeOtherKey() {
-    EXPECT_EQ(runProgram({"minisign", "-G", "-W", "-p", temp.path() + "/other.pub", "-s",
-                          temp.path() + "/other.key"}),
+    EXPECT_EQ(runProcess("minisign", {"-G", "-W", "-p", temp.path() + "/other.pub", "-s",
+                                      temp.path() + "/other.key"})
+                  .code,
               0);
-    return readFileBytes(temp.path() + "/other.pub");
+    return readAll(temp.path() + "/other.pub");
   }
 
   testing::TempDir temp;
-  MinisignPublicKey key = parseMinisignPublicKey(readFileBytes(kKeys + "/test.pub"));
+  MinisignPublicKey key = parseMinisignPublicKey(readAll(kKeys + "/test.pub"));
   const std::string package = "\x7f" "ELF new program\0\xff"s;
 };
 
@@ -157,7 +157,7 @@ TEST_F(MinisignTest, RefusesMalformedSignatureFiles) {
 }
 
 TEST_F(MinisignTest, RefusesMalformedPublicKeyFiles) {
-  const std::vector<std::string> good = linesOf(readFileBytes(kKeys + "/test.pub"));
+  const std::vector<std::string> good = linesOf(readAll(kKeys + "/test.pub"));
   ASSERT_EQ(good.size(), 2u);
   const std::vector<std::string> cases[] = {
       {good[1]},

@@ -2,12 +2,12 @@
 
 #include "config/updater_settings.hpp"
 #include "platform/linux/atomic_file.hpp"
+#include "platform/process_runner.hpp"
 #include "platform/updater/offered_update.hpp"
 #include "quillmark/build_settings.hpp"
-#include "tests/service/file_bytes.hpp"
-#include "tests/service/program_run.hpp"
 #include "tests/service/testing/running_service.hpp"
 #include "tests/support/failure_of.hpp"
+#include "tests/support/file_contents.hpp"
 #include "tests/support/loopback_server.hpp"
 #include "tests/support/real_waits.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -30,7 +30,7 @@ using testing::failureOf;
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using devservice::ServiceOptions;
-using devservice::readFileBytes;
+using testing::readAll;
 using devservice::testing::RunningService;
 using testing::waitForTask;
 
@@ -63,7 +63,7 @@ class UpdaterTest : public ::testing::Test {
   }
 
   void expectOldProgramAlone() {
-    EXPECT_EQ(readFileBytes(target), kOldProgram);
+    EXPECT_EQ(readAll(target), kOldProgram);
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1)
         << "a temporary file was left beside the program";
   }
@@ -97,10 +97,10 @@ TEST_F(UpdaterTest, DownloadAndInstallReplaceTheExecutable) {
   auto offered = check(*updater);
   ASSERT_NE(offered, nullptr);
   download(*offered);
-  EXPECT_EQ(readFileBytes(target), kOldProgram);  // nothing changes before the install
+  EXPECT_EQ(readAll(target), kOldProgram);  // nothing changes before the install
 
   install(*offered);
-  EXPECT_EQ(readFileBytes(target), kNewProgram);
+  EXPECT_EQ(readAll(target), kNewProgram);
   struct stat status {};
   ASSERT_EQ(::stat(target.c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0755u);
@@ -196,7 +196,7 @@ TEST_F(UpdaterTest, RefusesBrokenFeedsAndPackagesAndInstallsNothing) {
   ASSERT_NE(offered, nullptr);
   download(*offered);
   install(*offered);
-  EXPECT_EQ(readFileBytes(target), "Quillmark 0.2.0 update package\n");
+  EXPECT_EQ(readAll(target), "Quillmark 0.2.0 update package\n");
 }
 
 TEST_F(UpdaterTest, AClosedUpdateKeepsNothingToInstall) {
@@ -227,8 +227,8 @@ TEST_F(UpdaterTest, AFailedInstallLeavesTheOldProgramWhole) {
 // A key pair of its own, made before the service that signs with it.
 struct AnotherSigningKey {
   AnotherSigningKey() {
-    EXPECT_EQ(devservice::runProgram(
-                  {"minisign", "-G", "-W", "-p", keys.path() + "/other.pub", "-s", secret}),
+    EXPECT_EQ(runProcess("minisign", {"-G", "-W", "-p", keys.path() + "/other.pub", "-s", secret})
+                  .code,
               0);
   }
   ServiceOptions signing() const {
