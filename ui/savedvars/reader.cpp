@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
@@ -50,25 +49,14 @@ bool isNameChar(char c) { return is(c, kNameStart | kDigit); }
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
-int hexValue(char c) {
-  if (c <= '9') return c - '0';
-  return (c | 0x20) - 'a' + 10;
-}
-
 // The nearest double to a run of hexadecimal digits read as an integer.
 double hexNumber(std::string_view digits) {
-  std::size_t i = digits.find_first_not_of('0');
-  if (i == std::string_view::npos) return 0;
-  digits.remove_prefix(i);
-  std::uint64_t top = 0;
-  std::size_t taken = std::min<std::size_t>(digits.size(), 16);
-  for (std::size_t k = 0; k < taken; ++k) top = top << 4 | static_cast<std::uint64_t>(hexValue(digits[k]));
-  if (taken == digits.size()) return static_cast<double>(top);
-  // Beyond 64 bits: `top` holds at least 61 significant bits, so a sticky bit for
-  // the dropped digits in its lowest place rounds exactly as the whole would.
-  bool dropped = digits.substr(taken).find_first_not_of('0') != std::string_view::npos;
-  double scale = std::ldexp(1.0, static_cast<int>(std::min<std::size_t>(4 * (digits.size() - taken), 4096)));
-  return static_cast<double>(top | (dropped ? 1 : 0)) * scale;
+  double v = 0;
+  if (std::from_chars(digits.data(), digits.data() + digits.size(), v, std::chars_format::hex).ec ==
+      std::errc::result_out_of_range) {
+    v = std::numeric_limits<double>::infinity();
+  }
+  return v;
 }
 
 // A decimal number text whose value lies beyond the doubles: infinity when it is

@@ -55,7 +55,6 @@ class SavedText {
   std::string_view view() const { return {data(), size()}; }
   operator std::string_view() const { return view(); }
   operator std::string() const { return std::string(view()); }
-  std::string str() const { return std::string(view()); }
 
   // Inline texts keep their unused bytes zero, so equal inline texts have equal
   // bytes, and a text never shares its heap block.

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "tests/support/file_contents.hpp"
 
 namespace quillmark {
 namespace {
@@ -17,8 +17,7 @@ TEST(SavedDataProbeCorpus, EveryInputEndsInAResultOrABadNumber) {
   ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
   bool any = false;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-    std::ifstream file(entry.path(), std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string text = testing::readAll(entry.path());
     any = true;
     try {
       probeSavedData(text);

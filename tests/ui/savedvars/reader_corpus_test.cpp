@@ -2,11 +2,11 @@
 // SavedVariablesError, and nothing else (the sanitizer build checks the rest).
 #include "ui/savedvars/reader.hpp"
 
+#include "tests/support/file_contents.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace quillmark {
@@ -16,8 +16,7 @@ TEST(SavedVariablesReaderCorpus, EveryKeptInputGivesATreeOrAnError) {
   std::filesystem::path corpus = std::filesystem::path(QUILLMARK_SOURCE_DIR) / "fuzz" / "corpus" / "reader";
   int inputs = 0;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes = testing::readAll(entry.path());
     SCOPED_TRACE(entry.path().filename().string());
     try {
       parseSavedVariables(bytes);
