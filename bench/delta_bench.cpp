@@ -7,9 +7,9 @@
 // build, the document's digest); its counter vs_parse is that time over the
 // parse time alone.
 #include "bench/saved_data_generator.hpp"
-#include "ui/core/hash.hpp"
 #include "ui/savedvars/delta.hpp"
 #include "ui/savedvars/reader.hpp"
+#include "ui/text/coding.hpp"
 
 #include <benchmark/benchmark.h>
 

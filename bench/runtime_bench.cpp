@@ -1,9 +1,9 @@
 // The cost of the async runtime's common steps: a coroutine that waits and is
 // resumed through the loop, one that finishes without suspending, and a
 // ValueCell notification.
-#include "ui/core/loop.hpp"
-#include "ui/core/task.hpp"
-#include "ui/core/value_cell.hpp"
+#include "ui/async/loop.hpp"
+#include "ui/async/task.hpp"
+#include "ui/async/value_cell.hpp"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "config/wildcard.hpp"
-#include "ui/core/text_case.hpp"
+#include "ui/text/text_case.hpp"
 
 namespace quillmark {
 

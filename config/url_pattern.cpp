@@ -3,8 +3,8 @@
 #include <string>
 
 #include "config/wildcard.hpp"
-#include "ui/core/text_case.hpp"
-#include "ui/core/url.hpp"
+#include "ui/text/text_case.hpp"
+#include "ui/text/url.hpp"
 
 namespace quillmark {
 

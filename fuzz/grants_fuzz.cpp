@@ -8,8 +8,8 @@
 #include <string>
 
 #include "config/grants.hpp"
-#include "ui/core/text_case.hpp"
-#include "ui/core/url.hpp"
+#include "ui/text/text_case.hpp"
+#include "ui/text/url.hpp"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the strict saved-variables reader. Besides the
 // sanitizers' checks it asserts what every returned tree promises: texts are
 // valid UTF-8, no map holds a key twice, and nesting stays within the limit.
-#include "ui/core/utf8_text.hpp"
 #include "ui/savedvars/reader.hpp"
+#include "ui/text/utf8_text.hpp"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Decoding any bytes gives text that decodes to itself (so it is well-formed
 // UTF-8), never grows more than three bytes per input byte, and leaves
 // well-formed text as it was.
-#include "ui/core/utf8_text.hpp"
+#include "ui/text/utf8_text.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "platform/access_guard.hpp"
 #include "platform/linux/autostart_entry.hpp"
 #include "platform/worker_pool.hpp"
-#include "ui/core/autostart.hpp"
+#include "ui/ports/autostart.hpp"
 
 namespace quillmark {
 

@@ -6,8 +6,8 @@
 
 #include "platform/access_guard.hpp"
 #include "platform/worker_pool.hpp"
-#include "ui/core/game_process_probe.hpp"
-#include "ui/core/host_facts.hpp"
+#include "ui/ports/game_process_probe.hpp"
+#include "ui/ports/host_facts.hpp"
 
 namespace quillmark {
 

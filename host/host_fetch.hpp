@@ -7,7 +7,7 @@
 #pragma once
 
 #include "platform/http_service.hpp"
-#include "ui/core/fetch.hpp"
+#include "ui/ports/fetch.hpp"
 
 namespace quillmark {
 

@@ -7,7 +7,7 @@
 
 #include "platform/access_guard.hpp"
 #include "platform/worker_pool.hpp"
-#include "ui/core/file_system_port.hpp"
+#include "ui/ports/file_system_port.hpp"
 
 #include <memory>
 #include <vector>

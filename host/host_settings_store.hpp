@@ -8,7 +8,7 @@
 #include "platform/access_guard.hpp"
 #include "platform/stored_settings.hpp"
 #include "platform/worker_pool.hpp"
-#include "ui/core/settings_store.hpp"
+#include "ui/ports/settings_store.hpp"
 
 #include <memory>
 #include <string>

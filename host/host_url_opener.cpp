@@ -1,6 +1,6 @@
 #include "host/host_url_opener.hpp"
 
-#include "platform/linux/url_opener.hpp"
+#include "platform/linux/browser_opener.hpp"
 
 namespace quillmark {
 

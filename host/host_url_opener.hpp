@@ -5,7 +5,7 @@
 
 #include "platform/access_guard.hpp"
 #include "platform/worker_pool.hpp"
-#include "ui/core/url_opener.hpp"
+#include "ui/ports/url_opener.hpp"
 
 namespace quillmark {
 

@@ -2,7 +2,7 @@
 
 #include "platform/linux/app_folders.hpp"
 #include "platform/vault/vault_service.hpp"
-#include "ui/core/paths.hpp"
+#include "ui/text/paths.hpp"
 
 #include <memory>
 

@@ -6,9 +6,10 @@
 // that page.
 #pragma once
 
-#include "host/process_port.hpp"
-#include "host/tray_port.hpp"
-#include "host/window_port.hpp"
+#include "host/host_command_line.hpp"
+#include "host/host_notification_area.hpp"
+#include "host/host_process_control.hpp"
+#include "host/host_window.hpp"
 #include "platform/linux/application.hpp"
 #include "ui/shell/tray.hpp"
 
@@ -28,10 +29,10 @@ class StandInInterface final : public TrayOwner {
   Task<void> start();
 
   MainWindow& window_;
-  MainWindowPort windowPort_;
-  StatusTrayPort trayPort_;
-  ProcessPort process_;
-  CommandLineServicePort commandLine_;
+  HostWindow windowPort_;
+  HostNotificationArea trayPort_;
+  HostProcessControl process_;
+  HostCommandLine commandLine_;
   Tray tray_;
   bool started_ = false;
 };

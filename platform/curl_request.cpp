@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "ui/core/text_case.hpp"
+#include "ui/text/text_case.hpp"
 
 namespace quillmark {
 

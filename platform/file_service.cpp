@@ -1,6 +1,6 @@
 #include "platform/file_service.hpp"
 
-#include "ui/core/utf8_text.hpp"
+#include "ui/text/utf8_text.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>

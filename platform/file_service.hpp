@@ -4,7 +4,7 @@
 // denied"). The access grants are checked by the caller, before any of these.
 #pragma once
 
-#include "ui/core/file_status.hpp"
+#include "ui/ports/file_status.hpp"
 
 #include <string>
 #include <string_view>

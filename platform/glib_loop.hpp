@@ -6,7 +6,7 @@
 // The loop must outlive every thread that may still post to it.
 #pragma once
 
-#include "ui/core/loop.hpp"
+#include "ui/async/loop.hpp"
 
 #include <glib.h>
 

@@ -8,7 +8,7 @@
 #include <variant>
 
 #include "platform/http_head.hpp"
-#include "ui/core/fetch.hpp"
+#include "ui/ports/fetch.hpp"
 
 namespace quillmark {
 

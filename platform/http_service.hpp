@@ -22,7 +22,7 @@
 #include "platform/access_guard.hpp"
 #include "platform/http_head.hpp"
 #include "platform/http_request.hpp"
-#include "ui/core/loop.hpp"
+#include "ui/async/loop.hpp"
 
 namespace quillmark {
 

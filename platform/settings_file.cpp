@@ -1,7 +1,7 @@
 #include "platform/settings_file.hpp"
 
-#include "platform/linux/atomic_file.hpp"
 #include "platform/file_service.hpp"
+#include "platform/linux/atomic_file.hpp"
 
 namespace quillmark {
 

@@ -11,8 +11,8 @@
 #pragma once
 
 #include "platform/worker_pool.hpp"
-#include "ui/core/loop.hpp"
-#include "ui/core/task.hpp"
+#include "ui/async/loop.hpp"
+#include "ui/async/task.hpp"
 
 #include <nlohmann/json.hpp>
 

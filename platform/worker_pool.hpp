@@ -8,8 +8,8 @@
 // tasks of dropped work never finish, and what awaits them is destroyed).
 #pragma once
 
-#include "ui/core/loop.hpp"
-#include "ui/core/task.hpp"
+#include "ui/async/loop.hpp"
+#include "ui/async/task.hpp"
 
 #include <condition_variable>
 #include <deque>

@@ -14,8 +14,8 @@
 
 #include "config/application_context.hpp"
 #include "platform/glib_loop.hpp"
-#include "platform/linux/shell_service.hpp"
 #include "platform/linux/main_window.hpp"
+#include "platform/linux/shell_service.hpp"
 #include "platform/page_files.hpp"
 
 #include <gtk/gtk.h>

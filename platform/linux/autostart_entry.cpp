@@ -1,7 +1,7 @@
 #include "platform/linux/autostart_entry.hpp"
 
-#include "platform/linux/atomic_file.hpp"
 #include "platform/file_service.hpp"
+#include "platform/linux/atomic_file.hpp"
 
 #include <unistd.h>
 

@@ -10,7 +10,7 @@
 #include "config/window_definition.hpp"
 #include "config/window_icon.hpp"
 #include "platform/linux/web_view.hpp"
-#include "ui/shell/window_port.hpp"
+#include "ui/ports/app_window.hpp"
 
 #include <gtk/gtk.h>
 

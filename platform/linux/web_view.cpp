@@ -1,6 +1,6 @@
 #include "platform/linux/web_view.hpp"
 
-#include "ui/core/url.hpp"
+#include "ui/text/url.hpp"
 
 #include <libsoup/soup.h>
 

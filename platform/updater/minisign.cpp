@@ -1,6 +1,6 @@
 #include "platform/updater/minisign.hpp"
 
-#include "ui/core/encoding.hpp"
+#include "ui/text/coding.hpp"
 
 #include <sodium.h>
 

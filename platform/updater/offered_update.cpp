@@ -3,7 +3,7 @@
 #include "platform/linux/atomic_file.hpp"
 #include "platform/updater/update_download.hpp"
 #include "platform/updater/updater.hpp"
-#include "ui/core/encoding.hpp"
+#include "ui/text/coding.hpp"
 
 #include <optional>
 #include <stdexcept>

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "platform/updater/update_manifest.hpp"
-#include "ui/core/task.hpp"
+#include "ui/async/task.hpp"
 
 #include <memory>
 #include <string>

@@ -3,8 +3,8 @@
 #include "platform/updater/offered_update.hpp"
 #include "platform/updater/update_download.hpp"
 #include "platform/updater/update_manifest.hpp"
-#include "ui/core/encoding.hpp"
-#include "ui/core/versions.hpp"
+#include "ui/text/coding.hpp"
+#include "ui/text/versions.hpp"
 
 #include <optional>
 #include <stdexcept>

@@ -13,7 +13,7 @@
 #include "config/updater_settings.hpp"
 #include "platform/updater/minisign.hpp"
 #include "platform/worker_pool.hpp"
-#include "ui/core/task.hpp"
+#include "ui/async/task.hpp"
 
 #include <atomic>
 #include <cstddef>

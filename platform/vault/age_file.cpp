@@ -4,7 +4,7 @@
 #include "platform/vault/age_header.hpp"
 #include "platform/vault/age_scrypt.hpp"
 #include "platform/vault/age_stream.hpp"
-#include "ui/core/random_bytes.hpp"
+#include "ui/text/coding.hpp"
 
 namespace quillmark {
 

@@ -1,8 +1,7 @@
 #include "platform/vault/age_scrypt.hpp"
 
 #include "platform/vault/age_error.hpp"
-#include "ui/core/encoding.hpp"
-#include "ui/core/random_bytes.hpp"
+#include "ui/text/coding.hpp"
 
 #include <sodium.h>
 

@@ -2,7 +2,7 @@
 
 #include "platform/vault/age_error.hpp"
 #include "platform/vault/hkdf.hpp"
-#include "ui/core/random_bytes.hpp"
+#include "ui/text/coding.hpp"
 
 #include <sodium.h>
 

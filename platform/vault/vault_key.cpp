@@ -2,7 +2,7 @@
 
 #include "platform/linux/atomic_file.hpp"
 #include "platform/vault/bounded_read.hpp"
-#include "ui/core/random_bytes.hpp"
+#include "ui/text/coding.hpp"
 
 #include <argon2.h>
 

@@ -13,7 +13,7 @@
 #include "platform/linux/shell_service.hpp"
 #include "platform/vault/vaults.hpp"
 #include "platform/worker_pool.hpp"
-#include "ui/core/task.hpp"
+#include "ui/async/task.hpp"
 
 #include <optional>
 #include <string>

@@ -8,7 +8,7 @@
 
 #include "config/interface_settings.hpp"
 #include "quillmark/build_settings.hpp"
-#include "ui/core/encoding.hpp"
+#include "ui/text/coding.hpp"
 
 namespace quillmark {
 namespace {

@@ -1,8 +1,6 @@
 #include "tests/service/accounts.hpp"
 
-#include "ui/core/encoding.hpp"
-#include "ui/core/hash.hpp"
-#include "ui/core/random_bytes.hpp"
+#include "ui/text/coding.hpp"
 
 namespace quillmark::devservice {
 

@@ -1,7 +1,7 @@
 #include "tests/service/testing/running_service.hpp"
 #include "tests/service/testing/zip_entries.hpp"
-#include "ui/core/hash.hpp"
-#include "ui/core/url.hpp"
+#include "ui/text/coding.hpp"
+#include "ui/text/url.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "tests/service/addon_releases.hpp"
 
 #include "tests/service/release_zip.hpp"
-#include "ui/core/hash.hpp"
-#include "ui/core/url.hpp"
+#include "ui/text/coding.hpp"
+#include "ui/text/url.hpp"
 
 #include <array>
 #include <stdexcept>

@@ -1,8 +1,8 @@
 #include "tests/service/app_feed.hpp"
 
 #include "tests/service/minisign_signer.hpp"
-#include "ui/core/encoding.hpp"
-#include "ui/core/url.hpp"
+#include "ui/text/coding.hpp"
+#include "ui/text/url.hpp"
 
 #include <stdexcept>
 

@@ -1,10 +1,10 @@
-#include "quillmark/build_settings.hpp"
 #include "platform/file_service.hpp"
 #include "platform/linux/atomic_file.hpp"
 #include "platform/process_runner.hpp"
+#include "quillmark/build_settings.hpp"
 #include "tests/service/testing/running_service.hpp"
 #include "tests/support/temp_dir.hpp"
-#include "ui/core/encoding.hpp"
+#include "ui/text/coding.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Control: publishing addon releases and app updates, each told to the app streams.
 #include "tests/service/control_support.hpp"
-#include "ui/core/encoding.hpp"
-#include "ui/core/iso_time.hpp"
+#include "ui/text/coding.hpp"
+#include "ui/text/iso_time.hpp"
 
 namespace quillmark::devservice {
 

@@ -3,7 +3,7 @@
 #include "tests/service/connection_socket.hpp"
 #include "tests/service/http_answers.hpp"
 #include "tests/service/routes.hpp"
-#include "ui/core/iso_time.hpp"
+#include "ui/text/iso_time.hpp"
 
 #include <sys/socket.h>
 

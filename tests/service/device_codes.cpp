@@ -1,7 +1,6 @@
 #include "tests/service/device_codes.hpp"
 
-#include "ui/core/encoding.hpp"
-#include "ui/core/random_bytes.hpp"
+#include "ui/text/coding.hpp"
 
 #include <cctype>
 

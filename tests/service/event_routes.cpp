@@ -5,7 +5,7 @@
 #include "tests/service/connection_socket.hpp"
 #include "tests/service/http_answers.hpp"
 #include "tests/service/routes.hpp"
-#include "ui/core/hash.hpp"
+#include "ui/text/coding.hpp"
 
 #include <charconv>
 

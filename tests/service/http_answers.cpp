@@ -1,6 +1,6 @@
 #include "tests/service/http_answers.hpp"
 
-#include "ui/core/text_case.hpp"
+#include "ui/text/text_case.hpp"
 
 namespace quillmark::devservice {
 

@@ -2,9 +2,9 @@
 
 #include "platform/file_service.hpp"
 #include "platform/linux/atomic_file.hpp"
-#include "tests/service/http_answers.hpp"
-#include "ui/core/iso_time.hpp"
 #include "quillmark/build_settings.hpp"
+#include "tests/service/http_answers.hpp"
+#include "ui/text/iso_time.hpp"
 
 #include <chrono>
 #include <filesystem>

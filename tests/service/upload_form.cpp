@@ -1,7 +1,7 @@
 #include "tests/service/upload_form.hpp"
 
-#include "ui/core/hash.hpp"
-#include "ui/core/iso_time.hpp"
+#include "ui/text/coding.hpp"
+#include "ui/text/iso_time.hpp"
 
 #include <algorithm>
 

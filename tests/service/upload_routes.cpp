@@ -4,7 +4,7 @@
 // the user's Tester switch on.
 #include "tests/service/http_answers.hpp"
 #include "tests/service/routes.hpp"
-#include "ui/core/iso_time.hpp"
+#include "ui/text/iso_time.hpp"
 
 namespace quillmark::devservice {
 namespace {

@@ -1,9 +1,9 @@
 #include "tests/service/upload_store.hpp"
 
 #include "tests/service/cursor_shape.hpp"
-#include "ui/core/hash.hpp"
 #include "ui/savedvars/delta.hpp"
 #include "ui/savedvars/reader.hpp"
+#include "ui/text/coding.hpp"
 
 namespace quillmark::devservice {
 namespace {

@@ -1,5 +1,5 @@
 #include "tests/service/testing/upload_request.hpp"
-#include "ui/core/hash.hpp"
+#include "ui/text/coding.hpp"
 
 #include <gtest/gtest.h>
 

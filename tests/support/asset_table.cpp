@@ -1,7 +1,6 @@
 #include "tests/support/asset_table.hpp"
 
-#include "ui/core/encoding.hpp"
-#include "ui/core/hash.hpp"
+#include "ui/text/coding.hpp"
 
 #include <brotli/encode.h>
 

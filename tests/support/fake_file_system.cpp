@@ -1,8 +1,8 @@
 #include "tests/support/fake_file_system.hpp"
 
 #include "tests/support/later.hpp"
-#include "ui/core/paths.hpp"
-#include "ui/core/utf8_text.hpp"
+#include "ui/text/paths.hpp"
+#include "ui/text/utf8_text.hpp"
 
 #include <algorithm>
 #include <cerrno>

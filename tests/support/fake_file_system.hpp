@@ -13,8 +13,8 @@
 // used (its wall clock stamps the modification times), and outlive it.
 #pragma once
 
-#include "ui/core/file_system_port.hpp"
-#include "ui/core/loop.hpp"
+#include "ui/async/loop.hpp"
+#include "ui/ports/file_system_port.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -3,8 +3,8 @@
 // then, and its result or failure finishes the task.
 #pragma once
 
-#include "ui/core/loop.hpp"
-#include "ui/core/task.hpp"
+#include "ui/async/loop.hpp"
+#include "ui/async/task.hpp"
 
 #include <exception>
 #include <type_traits>

@@ -4,7 +4,7 @@
 // Loop thread only.
 #pragma once
 
-#include "ui/core/settings_store.hpp"
+#include "ui/ports/settings_store.hpp"
 
 #include <optional>
 #include <string>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "tests/support/virtual_loop.hpp"
-#include "ui/core/task.hpp"
+#include "ui/async/task.hpp"
 
 #include <cstdint>
 #include <exception>

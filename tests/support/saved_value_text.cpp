@@ -1,6 +1,6 @@
 #include "tests/support/saved_value_text.hpp"
 
-#include "ui/core/number_text.hpp"
+#include "ui/text/number_text.hpp"
 
 #include <cmath>
 #include <cstdio>

@@ -7,7 +7,7 @@
 // must outlive the fetch operations it hands out.
 #pragma once
 
-#include "ui/core/fetch.hpp"
+#include "ui/ports/fetch.hpp"
 
 #include <deque>
 #include <functional>

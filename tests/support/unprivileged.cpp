@@ -1,5 +1,5 @@
-#include "tests/support/unprivileged.hpp"
 #include "tests/support/failure_of.hpp"
+#include "tests/support/unprivileged.hpp"
 
 #include <grp.h>
 #include <sys/stat.h>

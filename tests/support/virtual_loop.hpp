@@ -13,7 +13,7 @@
 // everything else is for the test's thread.
 #pragma once
 
-#include "ui/core/loop.hpp"
+#include "ui/async/loop.hpp"
 
 #include <cstddef>
 #include <cstdint>

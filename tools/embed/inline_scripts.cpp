@@ -1,7 +1,6 @@
 #include "tools/embed/inline_scripts.hpp"
 
-#include "ui/core/encoding.hpp"
-#include "ui/core/hash.hpp"
+#include "ui/text/coding.hpp"
 
 namespace quillmark::embed {
 

@@ -4,14 +4,14 @@
 // (they are shared, and the root service keeps the autostart object itself).
 #pragma once
 
-#include "ui/core/autostart.hpp"
-#include "ui/core/fetch.hpp"
-#include "ui/core/file_system_port.hpp"
-#include "ui/core/game_process_probe.hpp"
-#include "ui/core/host_facts.hpp"
-#include "ui/core/settings_store.hpp"
-#include "ui/core/url_opener.hpp"
-#include "ui/core/window_ports.hpp"
+#include "ui/ports/autostart.hpp"
+#include "ui/ports/fetch.hpp"
+#include "ui/ports/file_system_port.hpp"
+#include "ui/ports/game_process_probe.hpp"
+#include "ui/ports/host_facts.hpp"
+#include "ui/ports/settings_store.hpp"
+#include "ui/ports/url_opener.hpp"
+#include "ui/ports/window_ports.hpp"
 
 #include <memory>
 #include <string>

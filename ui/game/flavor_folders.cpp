@@ -1,10 +1,10 @@
 #include "ui/game/flavor_folders.hpp"
 
-#include "ui/core/number_text.hpp"
-#include "ui/core/paths.hpp"
 #include "ui/game/read_text_if_present.hpp"
 #include "ui/savedvars/probe.hpp"
 #include "ui/savedvars/saved_data_files.hpp"
+#include "ui/text/number_text.hpp"
+#include "ui/text/paths.hpp"
 
 #include <string_view>
 

@@ -10,10 +10,10 @@
 // tasks. Loop thread only.
 #pragma once
 
-#include "ui/core/file_system_port.hpp"
-#include "ui/core/task.hpp"
+#include "ui/async/task.hpp"
 #include "ui/game/discovery_files.hpp"
 #include "ui/game/folder_candidate.hpp"
+#include "ui/ports/file_system_port.hpp"
 
 #include <optional>
 #include <string>

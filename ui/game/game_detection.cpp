@@ -1,9 +1,9 @@
 #include "ui/game/game_detection.hpp"
 
-#include "ui/core/paths.hpp"
-#include "ui/core/text_case.hpp"
 #include "ui/game/flavor_folders.hpp"
 #include "ui/game/install_roots.hpp"
+#include "ui/text/paths.hpp"
+#include "ui/text/text_case.hpp"
 
 #include <string_view>
 

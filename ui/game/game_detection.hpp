@@ -5,9 +5,9 @@
 // flavor_folders.hpp). `fs` must outlive the tasks. Loop thread only.
 #pragma once
 
-#include "ui/core/file_system_port.hpp"
-#include "ui/core/task.hpp"
+#include "ui/async/task.hpp"
 #include "ui/game/folder_picks.hpp"
+#include "ui/ports/file_system_port.hpp"
 
 #include <string>
 

@@ -2,8 +2,8 @@
 // unreadable, where either simply means "nothing to learn here".
 #pragma once
 
-#include "ui/core/file_system_port.hpp"
-#include "ui/core/task.hpp"
+#include "ui/async/task.hpp"
+#include "ui/ports/file_system_port.hpp"
 
 #include <optional>
 #include <string>

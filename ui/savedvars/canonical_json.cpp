@@ -1,7 +1,7 @@
 #include "ui/savedvars/canonical_json.hpp"
 
-#include "ui/core/number_text.hpp"
-#include "ui/core/utf16_order.hpp"
+#include "ui/text/number_text.hpp"
+#include "ui/text/utf16_order.hpp"
 
 #include <algorithm>
 #include <array>

@@ -9,8 +9,8 @@
 // hashed without holding its whole text. Not thread-safe; one writer per call.
 #pragma once
 
-#include "ui/core/hash.hpp"
 #include "ui/savedvars/saved_value.hpp"
+#include "ui/text/coding.hpp"
 
 #include <span>
 #include <string>

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "ui/core/number_text.hpp"
 #include "ui/savedvars/character_classes.hpp"
+#include "ui/text/number_text.hpp"
 
 namespace quillmark {
 namespace {

@@ -1,7 +1,7 @@
 #include "ui/savedvars/legacy_migration.hpp"
 
-#include "ui/core/paths.hpp"
 #include "ui/savedvars/saved_data_files.hpp"
+#include "ui/text/paths.hpp"
 
 namespace quillmark {
 

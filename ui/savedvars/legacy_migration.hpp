@@ -4,8 +4,8 @@
 // the two root tables renamed. The legacy file is never changed.
 #pragma once
 
-#include "ui/core/file_system_port.hpp"
-#include "ui/core/task.hpp"
+#include "ui/async/task.hpp"
+#include "ui/ports/file_system_port.hpp"
 
 #include <optional>
 #include <string>

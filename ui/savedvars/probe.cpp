@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "ui/core/number_text.hpp"
 #include "ui/savedvars/probe_facts.hpp"
 #include "ui/savedvars/probe_number.hpp"
+#include "ui/text/number_text.hpp"
 
 namespace quillmark {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "ui/core/number_text.hpp"
+#include "ui/text/number_text.hpp"
 
 namespace quillmark {
 namespace {

@@ -1,7 +1,7 @@
 #include "ui/savedvars/reader.hpp"
 
-#include "ui/core/number_text.hpp"
-#include "ui/core/utf8_text.hpp"
+#include "ui/text/number_text.hpp"
+#include "ui/text/utf8_text.hpp"
 
 #include <algorithm>
 #include <array>

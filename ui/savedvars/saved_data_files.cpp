@@ -1,9 +1,9 @@
 #include "ui/savedvars/saved_data_files.hpp"
 
-#include "ui/core/hash.hpp"
-#include "ui/core/number_text.hpp"
-#include "ui/core/paths.hpp"
-#include "ui/core/text_case.hpp"
+#include "ui/text/coding.hpp"
+#include "ui/text/number_text.hpp"
+#include "ui/text/paths.hpp"
+#include "ui/text/text_case.hpp"
 
 namespace quillmark {
 

@@ -4,8 +4,8 @@
 // path touches no file; the finder walks the folders through the file port.
 #pragma once
 
-#include "ui/core/file_system_port.hpp"
-#include "ui/core/task.hpp"
+#include "ui/async/task.hpp"
+#include "ui/ports/file_system_port.hpp"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "ui/service/answer_rules.hpp"
 
-#include "ui/core/text_case.hpp"
+#include "ui/text/text_case.hpp"
 
 namespace quillmark {
 

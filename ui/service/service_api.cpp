@@ -4,10 +4,10 @@
 #include <stdexcept>
 
 #include "ui/core/errors.hpp"
-#include "ui/core/text_case.hpp"
-#include "ui/core/url.hpp"
 #include "ui/savedvars/delta.hpp"
 #include "ui/service/answer_rules.hpp"
+#include "ui/text/text_case.hpp"
+#include "ui/text/url.hpp"
 
 namespace quillmark {
 

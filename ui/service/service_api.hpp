@@ -21,9 +21,9 @@
 #include <utility>
 #include <vector>
 
-#include "ui/core/cancel.hpp"
-#include "ui/core/fetch.hpp"
-#include "ui/core/task.hpp"
+#include "ui/async/cancel.hpp"
+#include "ui/async/task.hpp"
+#include "ui/ports/fetch.hpp"
 
 namespace quillmark {
 

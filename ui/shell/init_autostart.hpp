@@ -7,8 +7,8 @@
 // it.
 #pragma once
 
-#include "ui/core/autostart.hpp"
-#include "ui/core/settings_store.hpp"
+#include "ui/ports/autostart.hpp"
+#include "ui/ports/settings_store.hpp"
 
 namespace quillmark {
 

@@ -6,7 +6,7 @@
 
 namespace quillmark {
 
-Tray::Tray(TrayPort& host, WindowPort& window, ProcessControl& process)
+Tray::Tray(NotificationArea& host, AppWindow& window, ProcessControl& process)
     : host_(host), window_(window), process_(process) {}
 
 Task<std::shared_ptr<TrayIcon>> Tray::createTray(TrayOwner& owner) {

@@ -6,9 +6,9 @@
 // Loop thread only.
 #pragma once
 
-#include "ui/shell/process_control.hpp"
-#include "ui/shell/tray_port.hpp"
-#include "ui/shell/window_port.hpp"
+#include "ui/ports/app_window.hpp"
+#include "ui/ports/notification_area.hpp"
+#include "ui/ports/process_control.hpp"
 
 #include <memory>
 #include <string>
@@ -25,7 +25,7 @@ class TrayOwner {
 
 class Tray {
  public:
-  Tray(TrayPort& host, WindowPort& window, ProcessControl& process);
+  Tray(NotificationArea& host, AppWindow& window, ProcessControl& process);
   Tray(const Tray&) = delete;
   Tray& operator=(const Tray&) = delete;
 
@@ -46,8 +46,8 @@ class Tray {
   void onMouse(const TrayMouseEvent& event);
   void onMenu(const std::string& itemId);
 
-  TrayPort& host_;
-  WindowPort& window_;
+  NotificationArea& host_;
+  AppWindow& window_;
   ProcessControl& process_;
   std::shared_ptr<TrayIcon> current_;
   TrayOwner* owner_ = nullptr;

@@ -2,20 +2,20 @@
 
 namespace quillmark {
 
-Task<void> revealWindow(WindowPort& window) {
+Task<void> revealWindow(AppWindow& window) {
   co_await window.show();
   co_await window.unminimize();
   co_await window.setFocus();
 }
 
-Task<void> closeToTray(WindowPort& window) {
+Task<void> closeToTray(AppWindow& window) {
   co_await window.onCloseRequested([&window](CloseRequest& request) {
     request.cancel();
     window.hide().detach();
   });
 }
 
-Task<bool> startedMinimized(CommandLinePort& commandLine) {
+Task<bool> startedMinimized(ParsedCommandLine& commandLine) {
   try {
     CommandLineMatches matches = co_await commandLine.matches();
     auto flag = matches.find("minimized");

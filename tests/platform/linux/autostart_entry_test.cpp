@@ -2,7 +2,7 @@
 
 #include "platform/file_service.hpp"
 #include "tests/support/temp_dir.hpp"
-#include "ui/core/paths.hpp"
+#include "ui/text/paths.hpp"
 
 #include <gio/gdesktopappinfo.h>
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 #include "platform/file_service.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/unprivileged.hpp"
-#include "ui/core/paths.hpp"
+#include "ui/text/paths.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

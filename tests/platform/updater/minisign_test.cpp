@@ -4,7 +4,7 @@
 #include "platform/process_runner.hpp"
 #include "tests/support/file_contents.hpp"
 #include "tests/support/temp_dir.hpp"
-#include "ui/core/encoding.hpp"
+#include "ui/text/coding.hpp"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "tests/support/loopback_server.hpp"
 #include "tests/support/real_waits.hpp"
 #include "tests/support/temp_dir.hpp"
-#include "ui/core/encoding.hpp"
+#include "ui/text/coding.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

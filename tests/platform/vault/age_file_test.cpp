@@ -2,7 +2,7 @@
 #include "platform/vault/age_file.hpp"
 #include "platform/vault/age_header.hpp"
 #include "platform/vault/hkdf.hpp"
-#include "ui/core/encoding.hpp"
+#include "ui/text/coding.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "platform/vault/age_file.hpp"
 #include "platform/vault/age_header.hpp"
 #include "platform/vault/age_stream.hpp"
-#include "ui/core/hash.hpp"
+#include "ui/text/coding.hpp"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

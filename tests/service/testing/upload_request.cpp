@@ -1,6 +1,6 @@
 #include "tests/service/testing/upload_request.hpp"
 
-#include "ui/core/hash.hpp"
+#include "ui/text/coding.hpp"
 
 namespace quillmark::devservice::testing {
 

@@ -10,7 +10,7 @@
 #include "platform/worker_pool.hpp"
 #include "tests/support/real_waits.hpp"
 #include "tests/support/temp_dir.hpp"
-#include "ui/core/paths.hpp"
+#include "ui/text/paths.hpp"
 
 #include <gtest/gtest.h>
 

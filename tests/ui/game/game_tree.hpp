@@ -4,8 +4,8 @@
 #pragma once
 
 #include "tests/support/fake_file_system.hpp"
-#include "ui/core/number_text.hpp"
-#include "ui/core/paths.hpp"
+#include "ui/text/number_text.hpp"
+#include "ui/text/paths.hpp"
 
 #include <initializer_list>
 #include <string>

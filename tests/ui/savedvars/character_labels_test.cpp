@@ -5,7 +5,7 @@
 #include <limits>
 #include <ostream>
 
-#include "ui/core/number_text.hpp"
+#include "ui/text/number_text.hpp"
 
 namespace quillmark {
 

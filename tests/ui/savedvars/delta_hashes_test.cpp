@@ -1,7 +1,7 @@
 #include "ui/savedvars/delta_hashes.hpp"
 
-#include "ui/core/hash.hpp"
 #include "ui/savedvars/canonical_json.hpp"
+#include "ui/text/coding.hpp"
 
 #include <gtest/gtest.h>
 

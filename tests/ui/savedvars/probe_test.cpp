@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "ui/core/number_text.hpp"
+#include "ui/text/number_text.hpp"
 
 namespace quillmark {
 namespace {

@@ -7,7 +7,7 @@
 #include "tests/support/lua_runner.hpp"
 #include "tests/support/saved_value_text.hpp"
 #include "tests/support/temp_dir.hpp"
-#include "ui/core/number_text.hpp"
+#include "ui/text/number_text.hpp"
 
 #include <gtest/gtest.h>
 

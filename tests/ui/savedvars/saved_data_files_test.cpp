@@ -3,7 +3,7 @@
 #include "tests/support/fake_file_system.hpp"
 #include "tests/support/run_task.hpp"
 #include "tests/support/virtual_loop.hpp"
-#include "ui/core/hash.hpp"
+#include "ui/text/coding.hpp"
 
 #include <gtest/gtest.h>
 

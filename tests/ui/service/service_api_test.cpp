@@ -11,7 +11,7 @@
 #include "tests/support/scripted_fetch.hpp"
 #include "tests/support/virtual_loop.hpp"
 #include "ui/core/errors.hpp"
-#include "ui/core/text_case.hpp"
+#include "ui/text/text_case.hpp"
 
 namespace quillmark {
 namespace {

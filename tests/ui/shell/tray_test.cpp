@@ -16,7 +16,7 @@ namespace {
 using testing::runTask;
 using testing::VirtualLoop;
 
-class RecordingWindow : public WindowPort {
+class RecordingWindow : public AppWindow {
  public:
   Task<bool> isVisible() override { co_return false; }
   Task<void> show() override {
@@ -59,13 +59,13 @@ class RecordingProcess : public ProcessControl {
 // What the host made of each icon: its options, its listeners, its tooltips.
 struct IconRecord {
   TrayIconOptions options;
-  TrayPort::MouseListener onMouse;
-  TrayPort::MenuListener onMenu;
+  NotificationArea::MouseListener onMouse;
+  NotificationArea::MenuListener onMenu;
   std::vector<std::string> tooltips;
   bool removed = false;
 };
 
-class FakeTrayHost : public TrayPort {
+class FakeTrayHost : public NotificationArea {
  public:
   class Icon : public TrayIcon {
    public:

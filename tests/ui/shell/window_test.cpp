@@ -17,7 +17,7 @@ using testing::VirtualLoop;
 
 // A window that records what it was asked and can fail at one step. Each step
 // completes on a later turn of the loop, as the host's do.
-class FakeWindow : public WindowPort {
+class FakeWindow : public AppWindow {
  public:
   Task<bool> isVisible() override { co_return false; }
   Task<void> show() override { return step("show"); }
@@ -103,7 +103,7 @@ TEST(CloseToTray, TurnsEveryCloseRequestIntoHiding) {
   EXPECT_EQ(window.calls, (std::vector<std::string>{"hide", "hide"}));
 }
 
-class FakeCommandLine : public CommandLinePort {
+class FakeCommandLine : public ParsedCommandLine {
  public:
   FakeCommandLine(CommandLineMatches flags, bool fails) : flags_(std::move(flags)), fails_(fails) {}
   Task<CommandLineMatches> matches() override {

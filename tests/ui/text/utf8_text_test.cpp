@@ -1,0 +1,73 @@
+#include "ui/text/utf8_text.hpp"
+
+#include "tests/support/node_runner.hpp"
+#include "ui/text/coding.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <vector>
+
+namespace quillmark {
+namespace {
+
+constexpr const char* kFffd = "\xEF\xBF\xBD";
+
+TEST(Utf8Text, DropsALeadingByteOrderMarkAndReplacesMalformedSequences) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  };
+  const std::string r = kFffd;
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"\xEF\xBB\xBFQuillmark", "Quillmark"},
+      {"a\xEF\xBB\xBF", "a\xEF\xBB\xBF"},                   // only at the start
+      {"\xEF\xBB\xBF\xEF\xBB\xBF", "\xEF\xBB\xBF"},         // only one
+      {"Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x8E\xAE", "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x8E\xAE"},
+      {"x\xE2\x82", "x" + r},                               // cut short: one for the whole beginning
+      {"\xE2\x82x", r + "x"},                               // the breaking byte starts anew
+      {"\xC0\x80", r + r},                                  // overlong
+      {"\xED\xA0\x80", r + r + r},                          // a surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},                  // past U+10FFFF
+      {"\x80\xBF", r + r},                                  // stray continuation bytes
+      {"\xFF", r},
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decodeUtf8Text(c.bytes), c.text) << base64Encode(c.bytes);
+}
+
+// Random byte strings, rich in the bytes that start and continue sequences,
+// decode as a browser's TextDecoder decodes them.
+TEST(Utf8Text, MatchesTheBrowserDecoder) {
+  std::mt19937 random(7);
+  const unsigned char interesting[] = {0x41, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2,
+                                       0xDF, 0xE0, 0xE1, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+  std::vector<std::string> samples;
+  for (int i = 0; i < 3000; ++i) {
+    std::string bytes;
+    int length = static_cast<int>(random() % 12);
+    for (int j = 0; j < length; ++j) {
+      bytes += static_cast<char>(interesting[random() % sizeof interesting]);
+    }
+    samples.push_back(bytes);
+  }
+  std::ostringstream input;
+  for (const auto& bytes : samples) input << base64Encode(bytes) << '\n';
+  const char* script = R"js(
+    const lines = require('fs').readFileSync(0, 'utf8').split('\n').slice(0, -1);
+    const decoder = new TextDecoder('utf-8');
+    const out = lines.map(b => Buffer.from(decoder.decode(Buffer.from(b, 'base64')), 'utf8').toString('base64'));
+    process.stdout.write(out.join('\n') + '\n');
+  )js";
+  std::istringstream expected(testing::runNode(script, input.str()));
+  std::string line;
+  for (const auto& bytes : samples) {
+    ASSERT_TRUE(std::getline(expected, line));
+    EXPECT_EQ(base64Encode(decodeUtf8Text(bytes)), line) << base64Encode(bytes);
+  }
+}
+
+}  // namespace
+}  // namespace quillmark
