@@ -3,9 +3,9 @@
 // test plays the desktop's tray host and the window manager's close.
 #include "tests/e2e/x11_display.hpp"
 #include "tests/support/child_process.hpp"
-#include "tests/support/desktop_session.hpp"
-#include "tests/support/main_context.hpp"
-#include "tests/support/tray_watcher.hpp"
+#include "tests/support/host/desktop_session.hpp"
+#include "tests/support/host/main_context.hpp"
+#include "tests/support/host/tray_watcher.hpp"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // ends, gives up its single-instance name and starts again with the same
 // arguments; that start is the running instance, not a second start.
 #include "tests/support/child_process.hpp"
-#include "tests/support/desktop_session.hpp"
 #include "tests/support/file_contents.hpp"
+#include "tests/support/host/desktop_session.hpp"
 
 #include <gtest/gtest.h>
 

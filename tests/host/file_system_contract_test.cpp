@@ -5,7 +5,7 @@
 
 #include "tests/support/failure_of.hpp"
 #include "tests/support/fake_file_system.hpp"
-#include "tests/support/real_waits.hpp"
+#include "tests/support/host/real_waits.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gmock/gmock.h>

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <semaphore>
 
-#include "tests/support/endless_body.hpp"
-#include "tests/support/loopback_server.hpp"
-#include "tests/support/real_waits.hpp"
+#include "tests/support/host/endless_body.hpp"
+#include "tests/support/host/loopback_server.hpp"
+#include "tests/support/host/real_waits.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "ui/core/errors.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "platform/file_service.hpp"
 #include "tests/support/failure_of.hpp"
-#include "tests/support/real_waits.hpp"
+#include "tests/support/host/real_waits.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gmock/gmock.h>

@@ -6,8 +6,8 @@
 #include "platform/linux/app_folders.hpp"
 #include "platform/os_facts.hpp"
 #include "tests/support/failure_of.hpp"
-#include "tests/support/real_waits.hpp"
-#include "tests/support/stand_in_browser.hpp"
+#include "tests/support/host/real_waits.hpp"
+#include "tests/support/host/stand_in_browser.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gmock/gmock.h>

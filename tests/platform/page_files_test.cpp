@@ -1,6 +1,6 @@
 #include "platform/page_files.hpp"
 
-#include "tests/support/asset_table.hpp"
+#include "tests/support/host/asset_table.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/worker_pool.hpp"
 
-#include "tests/support/real_waits.hpp"
+#include "tests/support/host/real_waits.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/linux/browser_opener.hpp"
 
-#include "tests/support/stand_in_browser.hpp"
+#include "tests/support/host/stand_in_browser.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

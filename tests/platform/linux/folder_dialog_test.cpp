@@ -1,6 +1,6 @@
 #include "platform/linux/folder_dialog.hpp"
 
-#include "tests/support/gtk_desktop.hpp"
+#include "tests/support/host/gtk_desktop.hpp"
 
 #include <gtest/gtest.h>
 

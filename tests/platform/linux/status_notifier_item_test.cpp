@@ -1,7 +1,7 @@
 #include "platform/linux/status_notifier_item.hpp"
 
-#include "tests/support/gtk_desktop.hpp"
-#include "tests/support/tray_watcher.hpp"
+#include "tests/support/host/gtk_desktop.hpp"
+#include "tests/support/host/tray_watcher.hpp"
 
 #include <gtest/gtest.h>
 

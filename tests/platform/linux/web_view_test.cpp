@@ -1,7 +1,7 @@
 #include "platform/linux/web_view.hpp"
 
-#include "tests/support/asset_table.hpp"
-#include "tests/support/gtk_desktop.hpp"
+#include "tests/support/host/asset_table.hpp"
+#include "tests/support/host/gtk_desktop.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/updater/update_download.hpp"
 
-#include "tests/support/loopback_server.hpp"
+#include "tests/support/host/loopback_server.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "tests/service/testing/running_service.hpp"
 #include "tests/support/failure_of.hpp"
 #include "tests/support/file_contents.hpp"
-#include "tests/support/loopback_server.hpp"
-#include "tests/support/real_waits.hpp"
+#include "tests/support/host/loopback_server.hpp"
+#include "tests/support/host/real_waits.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "ui/text/coding.hpp"
 

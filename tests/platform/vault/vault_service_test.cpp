@@ -1,6 +1,6 @@
 #include "platform/vault/vault_service.hpp"
 
-#include "tests/support/real_waits.hpp"
+#include "tests/support/host/real_waits.hpp"
 #include "tests/support/temp_dir.hpp"
 
 #include <gmock/gmock.h>

@@ -8,7 +8,7 @@
 #include "platform/file_service.hpp"
 #include "platform/persisted_scope.hpp"
 #include "platform/worker_pool.hpp"
-#include "tests/support/real_waits.hpp"
+#include "tests/support/host/real_waits.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "ui/text/paths.hpp"
 

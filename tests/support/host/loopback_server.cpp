@@ -1,4 +1,4 @@
-#include "tests/support/loopback_server.hpp"
+#include "tests/support/host/loopback_server.hpp"
 
 #include <chrono>
 #include <stdexcept>

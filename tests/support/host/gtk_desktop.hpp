@@ -3,8 +3,8 @@
 // web view's page.
 #pragma once
 
-#include "tests/support/desktop_session.hpp"
-#include "tests/support/main_context.hpp"
+#include "tests/support/host/desktop_session.hpp"
+#include "tests/support/host/main_context.hpp"
 
 #include <webkit2/webkit2.h>
 

@@ -1,4 +1,4 @@
-#include "tests/support/endless_body.hpp"
+#include "tests/support/host/endless_body.hpp"
 
 namespace quillmark::testing {
 

@@ -1,6 +1,6 @@
-#include "tests/support/tray_watcher.hpp"
+#include "tests/support/host/tray_watcher.hpp"
 
-#include "tests/support/main_context.hpp"
+#include "tests/support/host/main_context.hpp"
 
 #include <optional>
 #include <stdexcept>

@@ -8,8 +8,8 @@
 #include <semaphore>
 
 #include "host/host_fetch.hpp"
-#include "tests/support/loopback_server.hpp"
-#include "tests/support/real_waits.hpp"
+#include "tests/support/host/loopback_server.hpp"
+#include "tests/support/host/real_waits.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "ui/core/errors.hpp"
 #include "ui/service/service_api.hpp"

@@ -1,4 +1,4 @@
-#include "tests/support/gtk_desktop.hpp"
+#include "tests/support/host/gtk_desktop.hpp"
 
 #include <gtk/gtk.h>
 

@@ -8,7 +8,7 @@
 #include <semaphore>
 #include <string>
 
-#include "tests/support/loopback_server.hpp"
+#include "tests/support/host/loopback_server.hpp"
 
 namespace quillmark::testing {
 

@@ -1,4 +1,4 @@
-#include "tests/support/main_context.hpp"
+#include "tests/support/host/main_context.hpp"
 
 #include <glib.h>
 

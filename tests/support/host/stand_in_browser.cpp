@@ -1,4 +1,4 @@
-#include "tests/support/stand_in_browser.hpp"
+#include "tests/support/host/stand_in_browser.hpp"
 
 #include "platform/file_service.hpp"
 #include "tests/support/temp_dir.hpp"

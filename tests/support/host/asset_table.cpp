@@ -1,4 +1,4 @@
-#include "tests/support/asset_table.hpp"
+#include "tests/support/host/asset_table.hpp"
 
 #include "ui/text/coding.hpp"
 

@@ -1,4 +1,4 @@
-#include "tests/support/desktop_session.hpp"
+#include "tests/support/host/desktop_session.hpp"
 
 #include <cstdlib>
 #include <filesystem>
