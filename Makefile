@@ -1,9 +1,11 @@
 # The two commands of the README: `make run` and `make test`. Both install what is
-# missing first, so they work on a fresh machine.
+# missing first, so they work on a fresh machine. JOBS sets the build's job count,
+# ARGS the program's arguments for `make run`.
 PRESET ?= debug
+ARGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench asan fuzz clean
+.PHONY: deps configure build run test bench fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -14,8 +16,10 @@ configure: deps
 build: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS)
 
-run: build
-	@scripts/run-dev
+# Only the program and the development service it talks to: the tests are left to `make test`.
+run: configure
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target quillmark quillmark-devservice
+	@scripts/run-dev $(ARGS)
 
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
@@ -23,9 +27,6 @@ test: build
 bench:
 	@$(MAKE) build PRESET=bench
 	@scripts/run-bench
-
-asan:
-	@$(MAKE) test PRESET=asan
 
 fuzz:
 	@$(MAKE) build PRESET=fuzz
