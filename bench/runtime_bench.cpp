@@ -67,9 +67,9 @@ BENCHMARK(BM_AwaitAFinishedTask);
 void BM_ValueCellSet(benchmark::State& state) {
   ValueCell<int> cell(0);
   long sum = 0;
-  std::vector<std::function<void()>> unsubscribe;
+  std::vector<Subscription> subscriptions;
   for (int i = 0; i < state.range(0); ++i) {
-    unsubscribe.push_back(cell.subscribe([&sum](int value) { sum += value; }));
+    subscriptions.push_back(cell.subscribe([&sum](int value) { sum += value; }));
   }
   for (auto _ : state) cell.set(1);
   benchmark::DoNotOptimize(sum);

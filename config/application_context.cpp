@@ -8,13 +8,13 @@
 namespace quillmark {
 
 ApplicationContext build_context(EmbeddedAssets assets) {
-  // The grants and the update feed take the service root and the invite link
-  // from where the interface takes them.
+  // The grants, the update feed and the page's policy take the service root,
+  // the invite link and the icon host from where the interface takes them.
   InterfaceSettings settings = interfaceSettings();
   ApplicationContext context;
   context.package = packageIdentity();
   context.windows = {mainWindow()};
-  context.security = securityPolicy(programWindowOrigins(), build::kIconHost);
+  context.security = securityPolicy(programWindowOrigins(), settings.iconHost);
   context.bundle = bundleSettings();
   context.services = {commandLineDeclaration(),
                       updaterSettings(settings.serviceUrl, build::kUpdatePubkey)};

@@ -8,36 +8,38 @@ const AccessGuard& HostAccess::guard(const Application& application) {
 }
 
 FileSystemPort& FileService::port() {
-  if (!port_) port_ = std::make_unique<HostFileSystem>(access_->guard(*application_), access_->pool());
+  if (!port_) {
+    port_ = std::make_unique<HostFileSystem>(access().guard(*application_), access().pool());
+  }
   return *port_;
 }
 
 void HttpFetchService::initialise(Application& application) {
-  http_ = std::make_unique<HttpService>(application.loop(), access_->guard(application));
+  http_ = std::make_unique<HttpService>(application.loop(), access().guard(application));
   fetch_ = hostFetch(*http_);
 }
 
 void OpenerService::initialise(Application& application) {
-  port_ = std::make_unique<HostUrlOpener>(access_->guard(application), access_->pool());
+  port_ = std::make_unique<HostUrlOpener>(access().guard(application), access().pool());
 }
 
 void ProcessRunnerService::initialise(Application& application) {
-  runCommand_ = hostRunCommand(access_->guard(application), access_->pool());
+  runCommand_ = hostRunCommand(access().guard(application), access().pool());
 }
 
 void SettingsStoreService::initialise(Application& application) {
   port_ = std::make_unique<HostSettingsStore>(
-      access_->guard(application), access_->pool(),
+      access().guard(application), access().pool(),
       HostSettingsStore::defaultFile(application.context().package.identifier));
 }
 
 void OsFactsService::initialise(Application& application) {
   platform_ = hostPlatform();
-  hostName_ = hostHostName(access_->guard(application));
+  hostName_ = hostHostName(access().guard(application));
 }
 
 void AutostartService::initialise(Application& application) {
-  port_ = std::make_unique<HostAutostart>(access_->guard(application), access_->pool(),
+  port_ = std::make_unique<HostAutostart>(access().guard(application), access().pool(),
                                           programAutostartEntry());
 }
 

@@ -3,8 +3,9 @@
 // the OS facts and autostart. Each holds the port the interface reaches it by.
 // They share one HostAccess: the grant check of the window "main", which takes
 // in the folders granted at run time, and the worker threads their blocking
-// work runs on. The last service to go takes it along, when the application
-// ends, before the loop the workers report to. Main thread only.
+// work runs on. The first of them to stop stops the workers, before any service
+// goes (the folders among them); the last to go takes the access along, before
+// the loop the workers report to. Main thread only.
 #pragma once
 
 #include "host/host_autostart.hpp"
@@ -37,95 +38,101 @@ class HostAccess {
   WorkerPool pool_;  // last, so running work ends before the guard it checks with
 };
 
-class FileService final : public ShellService {
+// A service over the shared host access.
+class HostAccessService : public ShellService {
  public:
-  explicit FileService(std::shared_ptr<HostAccess> access) : access_(std::move(access)) {}
+  explicit HostAccessService(std::shared_ptr<HostAccess> access) : access_(std::move(access)) {}
+  void stop() override { access_->pool().stop(); }
+
+ protected:
+  HostAccess& access() { return *access_; }
+
+ private:
+  std::shared_ptr<HostAccess> access_;
+};
+
+class FileService final : public HostAccessService {
+ public:
+  using HostAccessService::HostAccessService;
   void initialise(Application& application) override { application_ = &application; }
 
   // Made on first use: the file service comes before the folders it checks against.
   FileSystemPort& port();
 
  private:
-  std::shared_ptr<HostAccess> access_;
   Application* application_ = nullptr;
   std::unique_ptr<HostFileSystem> port_;
 };
 
 // Requests on the interface's behalf, as far as the HTTP grant reaches.
-class HttpFetchService final : public ShellService {
+class HttpFetchService final : public HostAccessService {
  public:
-  explicit HttpFetchService(std::shared_ptr<HostAccess> access) : access_(std::move(access)) {}
+  using HostAccessService::HostAccessService;
   void initialise(Application& application) override;
 
   const Fetch& fetch() const { return fetch_; }
 
  private:
-  std::shared_ptr<HostAccess> access_;
   std::unique_ptr<HttpService> http_;
   Fetch fetch_;
 };
 
-class OpenerService final : public ShellService {
+class OpenerService final : public HostAccessService {
  public:
-  explicit OpenerService(std::shared_ptr<HostAccess> access) : access_(std::move(access)) {}
+  using HostAccessService::HostAccessService;
   void initialise(Application& application) override;
 
   UrlOpener& port() { return *port_; }
 
  private:
-  std::shared_ptr<HostAccess> access_;
   std::unique_ptr<HostUrlOpener> port_;
 };
 
-class ProcessRunnerService final : public ShellService {
+class ProcessRunnerService final : public HostAccessService {
  public:
-  explicit ProcessRunnerService(std::shared_ptr<HostAccess> access) : access_(std::move(access)) {}
+  using HostAccessService::HostAccessService;
   void initialise(Application& application) override;
 
   const RunCommand& runCommand() const { return runCommand_; }
 
  private:
-  std::shared_ptr<HostAccess> access_;
   RunCommand runCommand_;
 };
 
 // The store file is "recorder.json" in the application data folder.
-class SettingsStoreService final : public ShellService {
+class SettingsStoreService final : public HostAccessService {
  public:
-  explicit SettingsStoreService(std::shared_ptr<HostAccess> access) : access_(std::move(access)) {}
+  using HostAccessService::HostAccessService;
   void initialise(Application& application) override;
 
   HostSettingsStore& port() { return *port_; }
 
  private:
-  std::shared_ptr<HostAccess> access_;
   std::unique_ptr<HostSettingsStore> port_;
 };
 
-class OsFactsService final : public ShellService {
+class OsFactsService final : public HostAccessService {
  public:
-  explicit OsFactsService(std::shared_ptr<HostAccess> access) : access_(std::move(access)) {}
+  using HostAccessService::HostAccessService;
   void initialise(Application& application) override;
 
   const std::string& platform() const { return platform_; }
   const HostName& hostName() const { return hostName_; }
 
  private:
-  std::shared_ptr<HostAccess> access_;
   std::string platform_;
   HostName hostName_;
 };
 
 // The program's own entry, starting it with `--minimized`.
-class AutostartService final : public ShellService {
+class AutostartService final : public HostAccessService {
  public:
-  explicit AutostartService(std::shared_ptr<HostAccess> access) : access_(std::move(access)) {}
+  using HostAccessService::HostAccessService;
   void initialise(Application& application) override;
 
   Autostart& port() { return *port_; }
 
  private:
-  std::shared_ptr<HostAccess> access_;
   std::unique_ptr<HostAutostart> port_;
 };
 

@@ -1,6 +1,7 @@
 // The interface's AppWindow (with WindowVisibility and WindowControls) onto
 // the window shell's window "main". The window acts at once, so each operation
-// is finished when it returns.
+// is finished when it returns. A close request the listener cancels keeps the
+// window open.
 #pragma once
 
 #include "platform/linux/main_window.hpp"
@@ -38,7 +39,11 @@ class HostWindow final : public AppWindow {
     co_return;
   }
   Task<void> onCloseRequested(CloseListener listener) override {
-    window_.onCloseRequested(std::move(listener));
+    window_.onCloseRequested([listener = std::move(listener)] {
+      CloseRequest request;
+      listener(request);
+      return request.cancelled();
+    });
     co_return;
   }
 

@@ -6,7 +6,9 @@ WorkerPool::WorkerPool(unsigned threads) {
   for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { run(); });
 }
 
-WorkerPool::~WorkerPool() {
+WorkerPool::~WorkerPool() { stop(); }
+
+void WorkerPool::stop() {
   std::deque<std::function<void()>> dropped;
   {
     std::lock_guard lock(mutex_);
@@ -14,13 +16,17 @@ WorkerPool::~WorkerPool() {
     dropped.swap(queue_);
   }
   wake_.notify_all();
-  for (auto& thread : threads_) thread.join();
-  // `dropped` goes here, on the thread that destroys the pool.
+  for (auto& thread : threads_) {
+    if (thread.joinable()) thread.join();
+  }
+  // `dropped` goes here, on the thread that stops the pool.
 }
 
 void WorkerPool::submit(std::function<void()> work) {
   {
     std::lock_guard lock(mutex_);
+    // Dropped work goes with `work`, outside the lock.
+    if (stopping_) return;
     queue_.push_back(std::move(work));
   }
   wake_.notify_one();

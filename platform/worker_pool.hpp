@@ -3,9 +3,10 @@
 // thread never waits on the disk. offLoop() runs one piece of work there and
 // finishes a task with its result, or its failure, back on the loop that asked.
 //
-// The pool must be destroyed before the loops its work reports to. Destroying it
-// waits for the work that is running and drops the work still queued (the
-// tasks of dropped work never finish, and what awaits them is destroyed).
+// The pool must be stopped before the loops its work reports to go. Stopping
+// it waits for the work that is running and drops the work still queued (the
+// tasks of dropped work never finish, and what awaits them is destroyed);
+// destroying it stops it.
 #pragma once
 
 #include "ui/async/loop.hpp"
@@ -29,8 +30,11 @@ class WorkerPool {
   WorkerPool& operator=(const WorkerPool&) = delete;
   ~WorkerPool();
 
-  // Runs `work` on one of the threads. Thread-safe.
+  // Runs `work` on one of the threads; once the pool is stopped, drops it at
+  // once. Thread-safe.
   void submit(std::function<void()> work);
+  // See above. Later calls do nothing. Call it from outside the pool.
+  void stop();
 
  private:
   void run();

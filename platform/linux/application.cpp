@@ -32,7 +32,8 @@ Application::Application(ApplicationContext context, std::vector<std::string> ar
 
 Application::~Application() {
   windows_.clear();
-  services_.clear();
+  for (auto it = services_.rbegin(); it != services_.rend(); ++it) (*it)->stop();
+  while (!services_.empty()) services_.pop_back();
   g_object_unref(gtk_);
 }
 

@@ -9,6 +9,8 @@
 //   2. the set-up step runs; a failure there is fatal;
 //   3. each time a window's page starts to load, before its scripts run, the
 //      page step runs.
+// Destroying it closes the windows, stops every service and then destroys
+// them, both newest first (shell_service.hpp).
 // Main thread only, except where a member says otherwise.
 #pragma once
 

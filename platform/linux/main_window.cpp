@@ -122,9 +122,8 @@ bool MainWindow::isVisible() const { return gtk_widget_get_visible(GTK_WIDGET(wi
 
 gboolean MainWindow::deleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
   auto* window = static_cast<MainWindow*>(self);
-  CloseRequest request;
-  if (window->onClose_) window->onClose_(request);
-  if (!request.cancelled()) {
+  bool kept = window->onClose_ && window->onClose_();
+  if (!kept) {
     window->hide();
     if (window->onClosed_) window->onClosed_();
   }

@@ -1,7 +1,7 @@
 // MainWindow: the program's one window, "main": a GTK window holding the web
 // view, created hidden and shown only when asked. A close request (the page's
-// close button or the system's) goes to the close listener, which may cancel
-// it; a request nobody cancels hides the window and reports it closed, and the
+// close button or the system's) goes to the close listener, which may keep the
+// window open; otherwise the window hides and reports itself closed, and the
 // window object stays valid until it is destroyed. It has every setting of its
 // definition that GTK 3 can express; the frameless window's shadow and a
 // transparent window are beyond it. GTK main thread only.
@@ -10,7 +10,6 @@
 #include "config/window_definition.hpp"
 #include "config/window_icon.hpp"
 #include "platform/linux/web_view.hpp"
-#include "ui/ports/app_window.hpp"
 
 #include <gtk/gtk.h>
 
@@ -23,7 +22,8 @@ namespace quillmark {
 
 class MainWindow {
  public:
-  using CloseListener = std::function<void(CloseRequest&)>;
+  // Returns true to keep the window open.
+  using CloseListener = std::function<bool()>;
 
   MainWindow(GtkApplication* application, const WindowDefinition& definition,
              const std::optional<RgbaImage>& icon, const PageFiles& files);

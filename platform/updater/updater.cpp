@@ -39,7 +39,12 @@ Updater::Updater(const UpdaterSettings& settings, std::string currentVersion, st
       currentVersion_(std::move(currentVersion)),
       target_(std::move(target)) {}
 
-Updater::~Updater() { stopping_ = true; }
+Updater::~Updater() { stop(); }
+
+void Updater::stop() {
+  stopping_ = true;
+  pool_.stop();
+}
 
 Task<std::shared_ptr<OfferedUpdate>> Updater::check() {
   auto work = [url = endpoint_, current = currentVersion_,

@@ -6,8 +6,9 @@
 // worker thread; the results come back on the loop that asked.
 //
 // Loop thread only. The updater must outlive the OfferedUpdates it hands out
-// and the operations running on them; destroying it stops its transfers and
-// waits for its worker, and the tasks of work that never ran never finish.
+// and the operations running on them; stopping or destroying it stops its
+// transfers and waits for its worker, and the tasks of work that never ran
+// never finish.
 #pragma once
 
 #include "config/updater_settings.hpp"
@@ -42,6 +43,9 @@ class Updater {
   ~Updater();
 
   const std::string& currentVersion() const { return currentVersion_; }
+
+  // See above; later calls do nothing.
+  void stop();
 
   // Null when the feed offers no version newer than the running one. Fails when
   // the feed gives no 2xx answer, the answer is not a manifest, or it offers a

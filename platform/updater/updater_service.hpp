@@ -18,6 +18,9 @@ class UpdaterService final : public ShellService {
 
   // Throws what the Updater's constructor throws.
   void initialise(Application& application) override;
+  void stop() override {
+    if (updater_) updater_->stop();
+  }
 
   Updater& updater() { return *updater_; }
 

@@ -5,9 +5,9 @@
 // the order the operations were called, so overlapping calls on one vault never
 // interleave: each sees the state the earlier ones left, and a save writes one
 // consistent snapshot. Pass phrases and keys are wiped after use and appear in
-// no message. Call it on the loop thread only. It must go before that loop:
-// going waits for the operation that is running and drops the queued ones
-// (their tasks never finish).
+// no message. Call it on the loop thread only. It must stop before that loop
+// goes: stopping (or going) waits for the operation that is running and drops
+// the queued ones (their tasks never finish).
 #pragma once
 
 #include "platform/linux/shell_service.hpp"
@@ -26,6 +26,7 @@ class VaultService final : public ShellService {
   // is read, or made, only when a vault is first initialised.
   explicit VaultService(std::string saltPath) : vaults_(std::move(saltPath)) {}
   void initialise(Application&) override {}
+  void stop() override { pool_.stop(); }
 
   // Fixed at construction, so any thread may read it.
   const std::string& saltPath() const { return vaults_.saltPath(); }

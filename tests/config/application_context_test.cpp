@@ -18,14 +18,16 @@ const ApplicationContext& context() {
   return built;
 }
 
-// The service root and the invite link stand in the interface, the grants and the
-// update feed. Each pair must be one value, or the interface would call a service
-// the grants refuse, or update from another one.
-TEST(ApplicationContext, ServiceRootAndInviteComeFromTheOneBuildSetting) {
+// The service root, the invite link and the icon host stand in the interface,
+// the grants, the update feed and the page's policy. Each must be one value, or
+// the interface would call a service the grants refuse, update from another one,
+// or show icons the page may not load.
+TEST(ApplicationContext, ServiceRootInviteAndIconHostComeFromTheOneBuildSetting) {
   const std::string serviceUrl(build::kServiceUrl);
   const std::string invite(build::kDiscordInvite);
   EXPECT_EQ(interfaceSettings().serviceUrl, serviceUrl);
   EXPECT_EQ(interfaceSettings().discordInvite, invite);
+  EXPECT_EQ(interfaceSettings().iconHost, build::kIconHost);
 
   for (int scope = 12; scope <= 16; ++scope) {
     EXPECT_EQ(context().capability.scope(scope).urls,

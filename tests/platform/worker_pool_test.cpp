@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -71,6 +72,22 @@ TEST(WorkerPool, DestroyingItWaitsForRunningWorkAndDropsQueuedWork) {
   loop.runReady();
   EXPECT_TRUE(running->done());
   EXPECT_FALSE(queued->done());
+}
+
+// Services stop their pools before any of them goes; work handed over after
+// that must not wait in the queue for a pool that will never run it.
+TEST(WorkerPool, AStoppedPoolDropsNewWorkAtOnce) {
+  testing::VirtualLoop loop;
+  WorkerPool pool(2);
+  EXPECT_EQ(waitForTask(loop, offLoop(pool, [] { return 1; })), 1);
+  pool.stop();
+  pool.stop();
+  auto held = std::make_shared<int>(0);
+  std::weak_ptr<int> watched = held;
+  Task<void> late = offLoop(pool, [held = std::move(held)] {});
+  EXPECT_TRUE(watched.expired());
+  loop.runReady();
+  EXPECT_FALSE(late.done());
 }
 
 }  // namespace

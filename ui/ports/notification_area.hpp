@@ -36,6 +36,8 @@ struct TrayMouseEvent {
   bool released = true;  // for clicks: on the button's release, not its press
 };
 
+// Dropping the last handle on an icon takes it away; its listeners are not
+// called after that.
 class TrayIcon {
  public:
   TrayIcon() = default;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "quillmark/build_settings.hpp"
+#include "config/interface_settings.hpp"
 
 namespace quillmark {
 namespace {
@@ -110,8 +110,8 @@ std::optional<std::string_view> classIcon(std::string_view classToken) {
 }
 
 std::string iconUrl(std::string_view icon, int size) {
-  return "https://" + std::string(build::kIconHost) + "/us/icons/" + std::to_string(size) + "/" +
-         std::string(icon) + ".jpg";
+  return "https://" + std::string(interfaceSettings().iconHost) + "/us/icons/" +
+         std::to_string(size) + "/" + std::string(icon) + ".jpg";
 }
 
 }  // namespace quillmark

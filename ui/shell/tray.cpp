@@ -9,7 +9,7 @@ namespace quillmark {
 Tray::Tray(NotificationArea& host, AppWindow& window, ProcessControl& process)
     : host_(host), window_(window), process_(process) {}
 
-Task<std::shared_ptr<TrayIcon>> Tray::createTray(TrayOwner& owner) {
+Task<void> Tray::createTray(TrayOwner& owner) {
   TrayIconOptions options{
       "recorder",
       "Quillmark",
@@ -20,8 +20,7 @@ Task<std::shared_ptr<TrayIcon>> Tray::createTray(TrayOwner& owner) {
       std::move(options), [this](const TrayMouseEvent& event) { onMouse(event); },
       [this](const std::string& itemId) { onMenu(itemId); });
   owner_ = &owner;
-  current_ = icon;
-  co_return icon;
+  current_ = std::move(icon);
 }
 
 Task<void> Tray::removeTray() {

@@ -2,8 +2,9 @@
 // now" and "Quit" in its menu, a left click (on release) or a double click
 // shows the window, the menu opens on the other button. It remembers the owner
 // it was last created with, so an icon removed around an update install can be
-// created again. The ports and the owner must outlive it and its operations.
-// Loop thread only.
+// created again. The tray alone holds its icon, whose listeners call it, so the
+// icon goes with the tray. The ports and the owner must outlive it and its
+// operations. Loop thread only.
 #pragma once
 
 #include "ui/ports/app_window.hpp"
@@ -31,7 +32,7 @@ class Tray {
 
   // Builds the icon with its menu and the tooltip "Quillmark", makes it the
   // current icon and remembers `owner`. Fails when the host cannot create it.
-  Task<std::shared_ptr<TrayIcon>> createTray(TrayOwner& owner);
+  Task<void> createTray(TrayOwner& owner);
   // Takes the current icon (it is no longer current from that moment on) and
   // asks the host to remove it, ignoring a failure. Nothing without an icon.
   Task<void> removeTray();

@@ -25,16 +25,16 @@ struct Fixture {
 
 TEST(ValueCell, SubscribingCallsAtOnceAndEverySetCallsAllInSubscriptionOrder) {
   Fixture f;
-  auto unsubscribeA = f.cell.subscribe(f.logAs("a"));
-  auto unsubscribeB = f.cell.subscribe(f.logAs("b"));
+  Subscription a = f.cell.subscribe(f.logAs("a"));
+  Subscription b = f.cell.subscribe(f.logAs("b"));
   f.cell.set("live");
   f.cell.set("live");  // unchanged, still told
   EXPECT_EQ(f.cell.value(), "live");
   EXPECT_EQ(f.log, (std::vector<std::string>{"a:off", "b:off", "a:live", "b:live", "a:live",
                                              "b:live"}));
   f.log.clear();
-  unsubscribeA();
-  unsubscribeA();
+  a = {};
+  a = {};
   f.cell.update([](const std::string& value) { return value + "!"; });
   EXPECT_EQ(f.log, std::vector<std::string>{"b:live!"});
 }
@@ -42,24 +42,24 @@ TEST(ValueCell, SubscribingCallsAtOnceAndEverySetCallsAllInSubscriptionOrder) {
 TEST(ValueCell, EachSubscriptionIsItsOwnEvenForTheSameListener) {
   Fixture f;
   ValueCell<std::string>::Listener same = f.logAs("x");
-  auto first = f.cell.subscribe(same);
-  auto second = f.cell.subscribe(same);
-  first();
+  Subscription first = f.cell.subscribe(same);
+  Subscription second = f.cell.subscribe(same);
+  first = {};
   f.log.clear();
   f.cell.set("down");
   EXPECT_EQ(f.log, std::vector<std::string>{"x:down"});
-  second();
+  second = {};
   f.cell.set("off");
   EXPECT_EQ(f.log, std::vector<std::string>{"x:down"});
 }
 
 TEST(ValueCell, AFailingListenerEndsTheNotificationAndTheValueStays) {
   Fixture f;
-  auto a = f.cell.subscribe(f.logAs("a"));
-  auto failing = f.cell.subscribe([](const std::string& value) {
+  Subscription a = f.cell.subscribe(f.logAs("a"));
+  Subscription failing = f.cell.subscribe([](const std::string& value) {
     if (value == "bad") throw NetworkError("listener failed");
   });
-  auto c = f.cell.subscribe(f.logAs("c"));
+  Subscription c = f.cell.subscribe(f.logAs("c"));
   f.log.clear();
   EXPECT_THROW(f.cell.set("bad"), NetworkError);
   EXPECT_EQ(f.cell.value(), "bad");
@@ -71,7 +71,7 @@ TEST(ValueCell, AFailingListenerEndsTheNotificationAndTheValueStays) {
 TEST(ValueCell, AListenerThatFailsWhenSubscribingIsNotKept) {
   ValueCell<int> cell(1);
   int calls = 0;
-  EXPECT_THROW(cell.subscribe([&](int) {
+  EXPECT_THROW(Subscription kept = cell.subscribe([&](int) {
     ++calls;
     throw NetworkError("not ready");
   }),
@@ -82,16 +82,16 @@ TEST(ValueCell, AListenerThatFailsWhenSubscribingIsNotKept) {
 
 TEST(ValueCell, ListenersMayComeAndGoDuringANotification) {
   Fixture f;
-  std::function<void()> unsubscribeSelf, unsubscribeLater, unsubscribeAdded;
-  unsubscribeSelf = f.cell.subscribe([&](const std::string& value) {
+  Subscription self, later, added;
+  self = f.cell.subscribe([&](const std::string& value) {
     f.log.push_back("self:" + value);
     if (value != "go") return;
-    unsubscribeSelf();
-    unsubscribeLater();
-    unsubscribeAdded = f.cell.subscribe(f.logAs("added"));
+    self = {};
+    later = {};
+    added = f.cell.subscribe(f.logAs("added"));
   });
-  unsubscribeLater = f.cell.subscribe(f.logAs("later"));
-  auto last = f.cell.subscribe(f.logAs("last"));
+  later = f.cell.subscribe(f.logAs("later"));
+  Subscription last = f.cell.subscribe(f.logAs("last"));
   f.log.clear();
 
   f.cell.set("go");
@@ -105,23 +105,45 @@ TEST(ValueCell, ListenersMayComeAndGoDuringANotification) {
 
 TEST(ValueCell, ASetFromAListenerNotifiesEveryoneThenTheOuterSetGoesOnWithItsValue) {
   Fixture f;
-  auto clamp = f.cell.subscribe([&](const std::string& value) {
+  Subscription clamp = f.cell.subscribe([&](const std::string& value) {
     if (value == "too much") f.cell.set("max");
   });
-  auto a = f.cell.subscribe(f.logAs("a"));
+  Subscription a = f.cell.subscribe(f.logAs("a"));
   f.log.clear();
   f.cell.set("too much");
   EXPECT_EQ(f.cell.value(), "max");
   EXPECT_EQ(f.log, (std::vector<std::string>{"a:max", "a:too much"}));
 }
 
-TEST(ValueCell, UnsubscribingAfterTheCellIsGoneIsHarmless) {
-  std::function<void()> unsubscribe;
+TEST(ValueCell, ASubscriptionEndsWhenItIsDroppedAndTravelsWhenMoved) {
+  Fixture f;
+  {
+    Subscription scoped = f.cell.subscribe(f.logAs("scoped"));
+  }
+  Subscription moved;
+  {
+    Subscription original = f.cell.subscribe(f.logAs("moved"));
+    moved = std::move(original);
+  }
+  Subscription replaced = f.cell.subscribe(f.logAs("replaced"));
+  replaced = f.cell.subscribe(f.logAs("replacement"));
+  std::vector<Subscription> kept;
+  kept.push_back(f.cell.subscribe(f.logAs("kept")));
+  kept.reserve(16);  // moves the subscription inside the vector
+  f.log.clear();
+
+  f.cell.set("on");
+  EXPECT_EQ(f.log, (std::vector<std::string>{"moved:on", "replacement:on", "kept:on"}));
+}
+
+TEST(ValueCell, ASubscriptionMayOutliveItsCell) {
+  std::optional<Subscription> subscription;
   {
     ValueCell<int> cell;
-    unsubscribe = cell.subscribe([](int) {});
+    subscription.emplace(cell.subscribe([](int) {}));
   }
-  unsubscribe();
+  Subscription emptied = std::move(*subscription);
+  subscription.reset();
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ struct IconRecord {
   NotificationArea::MenuListener onMenu;
   std::vector<std::string> tooltips;
   bool removed = false;
+  bool destroyed = false;
 };
 
 class FakeTrayHost : public NotificationArea {
@@ -70,6 +71,7 @@ class FakeTrayHost : public NotificationArea {
   class Icon : public TrayIcon {
    public:
     Icon(IconRecord& record, bool failsRemoval) : record_(record), failsRemoval_(failsRemoval) {}
+    ~Icon() override { record_.destroyed = true; }
     Task<void> setTooltip(std::string text) override {
       record_.tooltips.push_back(std::move(text));
       return readyTask();
@@ -88,7 +90,8 @@ class FakeTrayHost : public NotificationArea {
   Task<std::shared_ptr<TrayIcon>> createIcon(TrayIconOptions options, MouseListener onMouse,
                                              MenuListener onMenu) override {
     if (failing) throw std::runtime_error("no tray");
-    icons.push_back(IconRecord{std::move(options), std::move(onMouse), std::move(onMenu), {}, false});
+    icons.push_back(
+        IconRecord{std::move(options), std::move(onMouse), std::move(onMenu), {}, false, false});
     co_return std::make_shared<Icon>(icons.back(), failsRemoval);
   }
 
@@ -222,6 +225,17 @@ TEST_F(TrayTest, AnIconRemovedForAnInstallComesBackWithItsOwnerAndTheFirstToolti
   EXPECT_EQ(host.icons[1].options.tooltip, "Quillmark");
   host.icons[1].onMenu("check");
   EXPECT_EQ(owner.checks, 1);
+}
+
+// The icon's listeners call the tray, so nothing may keep the icon once the
+// tray is gone.
+TEST_F(TrayTest, TheIconGoesWithTheTray) {
+  {
+    Tray shortLived{host, window, process};
+    runTask(loop, shortLived.createTray(owner));
+    ASSERT_FALSE(host.icons[0].destroyed);
+  }
+  EXPECT_TRUE(host.icons[0].destroyed);
 }
 
 TEST_F(TrayTest, AHostThatCannotMakeTheIconFailsTheCreation) {

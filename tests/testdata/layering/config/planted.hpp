@@ -1,5 +1,5 @@
 // The configuration may take text helpers from the interface, nothing else.
 #pragma once
 
-#include "ui/text/url.hpp"
 #include "ui/async/task.hpp"
+#include "ui/text/url.hpp"
