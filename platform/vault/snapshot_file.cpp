@@ -1,7 +1,7 @@
 #include "platform/vault/snapshot_file.hpp"
 
 #include "platform/linux/atomic_file.hpp"
-#include "platform/vault/bounded_read.hpp"
+#include "platform/bounded_read.hpp"
 #include "ui/core/random_bytes.hpp"
 
 #include <sodium.h>
