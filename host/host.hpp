@@ -18,10 +18,12 @@ void entry_point();
 // failure terminates it at once with a message on standard error.
 [[noreturn]] void run();
 
-// The set-up step, once the loop is ready and the window exists: registers the
-// vault service with its salt file (only the path is fixed; the folder need not
-// exist yet). Throws when the per-user local application data folder cannot be
-// resolved or the service cannot be registered.
+// The set-up step, once the loop is ready and the window exists: removes the
+// temporary files that saves cut short by a crash left beside the program's
+// state files (saying in the log what could not go), then registers the vault
+// service with its salt file (only the path is fixed; the folder need not exist
+// yet). Throws when the per-user application data folders cannot be resolved or
+// the service cannot be registered.
 void setup_app(Application& application);
 
 // "salt.txt" in the per-user local application data folder of the program

@@ -1,10 +1,13 @@
 #include "platform/persisted_scope.hpp"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -13,6 +16,8 @@
 #include "config/path_pattern.hpp"
 #include "platform/linux/app_folders.hpp"
 #include "platform/linux/atomic_file.hpp"
+#include "platform/log.hpp"
+#include "platform/state_file.hpp"
 
 namespace quillmark {
 
@@ -38,6 +43,18 @@ std::vector<std::string> parseFolders(const std::string& text) {
   return folders;
 }
 
+// Moves the file to the first free name of "<file>.damaged", "<file>.damaged-2",
+// ..., never over an earlier copy, and gives that name.
+std::string keepAside(const std::string& file) {
+  for (int copy = 1;; ++copy) {
+    std::string name = file + ".damaged" + (copy == 1 ? "" : "-" + std::to_string(copy));
+    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
+      return name;
+    }
+    if (errno != EEXIST) throw std::system_error(errno, std::generic_category());
+  }
+}
+
 }  // namespace
 
 std::string PersistedScope::defaultFile(std::string_view identifier) {
@@ -47,26 +64,46 @@ std::string PersistedScope::defaultFile(std::string_view identifier) {
 PersistedScope::PersistedScope(std::string file) : file_(std::move(file)) { restore(); }
 
 void PersistedScope::restore() {
-  std::error_code unknown;
-  if (!std::filesystem::exists(file_, unknown) && !unknown) return;  // nothing granted yet
+  std::optional<std::string> text;
   try {
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) throw std::runtime_error("it cannot be opened");
-    std::ostringstream text;
-    text << in.rdbuf();
-    folders_ = parseFolders(text.str());
-  } catch (const std::exception& error) {
-    problem_ = "the granted folders in " + file_ + " could not be read (" + error.what() + ")";
-    std::error_code moved;
-    std::filesystem::rename(file_, file_ + ".damaged", moved);
-    *problem_ +=
-        moved ? "; the file stays as it is" : "; the file was kept as " + file_ + ".damaged";
+    text = readStateFile(file_);
+  } catch (const StateFileTooLargeError& error) {
+    setAside(error.what());
+    return;
+  } catch (const std::system_error& error) {
+    // Unreadable is not damaged: the folders are still in it once it can be read.
+    held_ = true;
+    problem_ = "the granted folders cannot be restored: " + std::string(error.what()) +
+               "; the file stays as it is, and this run goes on without them";
+    writeToLog(*problem_);
+    return;
   }
+  if (!text) return;  // nothing granted yet
+  try {
+    folders_ = parseFolders(*text);
+  } catch (const std::exception& error) {
+    setAside(error.what());
+  }
+}
+
+void PersistedScope::setAside(const std::string& damage) {
+  problem_ = "the granted folders in " + file_ + " are damaged (" + damage + ")";
+  try {
+    *problem_ += "; the file was kept as " + keepAside(file_);
+  } catch (const std::system_error& error) {
+    held_ = true;
+    *problem_ += "; it cannot be moved aside (" + std::string(error.what()) + ") and stays as it is";
+  }
+  writeToLog(*problem_);
 }
 
 void PersistedScope::add(const std::string& folder) {
   if (!grantable(folder)) throw std::invalid_argument("not an absolute folder path: " + folder);
   std::lock_guard lock(mutex_);
+  if (held_) {
+    throw std::runtime_error("cannot grant " + folder + ": the granted folders in " + file_ +
+                             " were not restored, and saving would write over them");
+  }
   if (std::ranges::find(folders_, folder) != folders_.end()) return;
   std::vector<std::string> next = folders_;
   next.push_back(folder);

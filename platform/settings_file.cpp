@@ -1,23 +1,33 @@
 #include "platform/settings_file.hpp"
 
-#include "platform/file_service.hpp"
 #include "platform/linux/atomic_file.hpp"
+#include "platform/state_file.hpp"
 
 namespace quillmark {
 
+namespace {
+
+[[noreturn]] void damaged(const std::string& path, const std::string& why) {
+  throw DamagedSettingsError("The settings file " + path + " is damaged: " + why);
+}
+
+}  // namespace
+
 nlohmann::json readSettingsFile(const std::string& path) {
-  if (!files::exists(path)) return nlohmann::json::object();
-  std::string text = files::readFile(path);
+  std::optional<std::string> text;
+  try {
+    text = readStateFile(path);
+  } catch (const StateFileTooLargeError& error) {
+    damaged(path, error.what());
+  }
+  if (!text) return nlohmann::json::object();
   nlohmann::json settings;
   try {
-    settings = nlohmann::json::parse(text);
+    settings = nlohmann::json::parse(*text);
   } catch (const nlohmann::json::parse_error& error) {
-    throw DamagedSettingsError("The settings file " + path + " is damaged: " + error.what());
+    damaged(path, error.what());
   }
-  if (!settings.is_object()) {
-    throw DamagedSettingsError("The settings file " + path +
-                               " is damaged: it does not hold a JSON object");
-  }
+  if (!settings.is_object()) damaged(path, "it does not hold a JSON object");
   return settings;
 }
 

@@ -9,8 +9,9 @@
 
 namespace quillmark {
 
-// A settings file that exists but does not hold a JSON object. The file is
-// left as it is, so the user's settings can still be recovered from it.
+// A settings file that exists but does not hold a JSON object, or is far larger
+// than any the program writes. The file is left as it is, so the user's
+// settings can still be recovered from it.
 class DamagedSettingsError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

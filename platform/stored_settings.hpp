@@ -26,8 +26,9 @@ namespace quillmark {
 class StoredSettings : public std::enable_shared_from_this<StoredSettings> {
  public:
   // Reads `path` off the loop thread; a missing file is an empty store. Fails
-  // with DamagedSettingsError for a file that is not one JSON object, which is
-  // then never written over.
+  // with DamagedSettingsError for a file that is not one JSON object (or is far
+  // too large to be one the program wrote), and with std::system_error for one
+  // that cannot be read; the file is then never written over.
   static Task<std::shared_ptr<StoredSettings>> load(WorkerPool& pool, std::string path,
                                                      std::int64_t autoSaveMs);
 

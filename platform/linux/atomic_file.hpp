@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillmark {
 
@@ -21,5 +22,15 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, mode_t
 // same folder and not exist yet, for files whose temporary name is fixed.
 void writeFileAtomicallyThrough(const std::string& temporaryPath, const std::string& path,
                                 std::string_view bytes, mode_t mode = 0600);
+
+// Removes what saves of `path` cut short by a crash left beside it: the regular
+// files in its folder named after it and a suffix that `isTemporarySuffix`
+// accepts, by default writeFileAtomically's own (".tmp-" and six letters or
+// digits). A link is never followed; links, folders and every other name stay.
+// Only for a file that nothing is saving, as at the program's start. Gives a
+// message for each file that could not be removed.
+std::vector<std::string> removeStaleTemporaries(const std::string& path);
+std::vector<std::string> removeStaleTemporaries(const std::string& path,
+                                                bool (*isTemporarySuffix)(std::string_view));
 
 }  // namespace quillmark

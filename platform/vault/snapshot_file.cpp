@@ -1,17 +1,20 @@
 #include "platform/vault/snapshot_file.hpp"
 
+#include "platform/bounded_read.hpp"
 #include "platform/linux/atomic_file.hpp"
-#include "platform/vault/bounded_read.hpp"
 #include "ui/text/coding.hpp"
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
 namespace quillmark {
 
 namespace {
+
+constexpr std::size_t kTemporaryRandomBytes = 6;
 
 [[noreturn]] void unreadable(const std::string& path, const std::string& why) {
   throw std::runtime_error("cannot read the vault file " + path + ": " + why);
@@ -40,12 +43,22 @@ void writeSnapshotFile(const std::string& path, std::string_view bytes) {
 }
 
 std::string temporarySnapshotPath(const std::string& path) {
-  std::string random = randomBytes(6);
+  std::string random = randomBytes(kTemporaryRandomBytes);
   std::string hex(2 * random.size() + 1, '\0');
   sodium_bin2hex(hex.data(), hex.size(), reinterpret_cast<const unsigned char*>(random.data()),
                  random.size());
   hex.pop_back();
   return path + "." + hex;
+}
+
+std::vector<std::string> removeStaleSnapshotTemporaries(const std::string& path) {
+  // "." and the lower-case hex digits of temporarySnapshotPath.
+  return removeStaleTemporaries(path, [](std::string_view suffix) {
+    return suffix.size() == 1 + 2 * kTemporaryRandomBytes && suffix.front() == '.' &&
+           std::ranges::all_of(suffix.substr(1), [](char c) {
+             return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+  });
 }
 
 }  // namespace quillmark

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillmark {
 
@@ -24,5 +25,9 @@ void writeSnapshotFile(const std::string& path, std::string_view bytes);
 
 // A fresh name for the temporary file of a save of the snapshot at `path`.
 std::string temporarySnapshotPath(const std::string& path);
+
+// Removes the temporary files that saves of the snapshot at `path` cut short
+// left beside it (removeStaleTemporaries of atomic_file.hpp).
+std::vector<std::string> removeStaleSnapshotTemporaries(const std::string& path);
 
 }  // namespace quillmark

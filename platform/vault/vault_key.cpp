@@ -1,7 +1,7 @@
 #include "platform/vault/vault_key.hpp"
 
+#include "platform/bounded_read.hpp"
 #include "platform/linux/atomic_file.hpp"
-#include "platform/vault/bounded_read.hpp"
 #include "ui/text/coding.hpp"
 
 #include <argon2.h>

@@ -1,6 +1,7 @@
 #include "platform/settings_file.hpp"
 
 #include "platform/file_service.hpp"
+#include "platform/state_file.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/unprivileged.hpp"
 
@@ -56,6 +57,46 @@ TEST_F(SettingsFile, ADamagedFileIsAnErrorAndStaysAsItWas) {
     }
     EXPECT_EQ(files::readFile(path_), text);
   }
+}
+
+TEST_F(SettingsFile, AFileLargerThanAnyItWritesIsDamagedAndStays) {
+  files::mkdir(folder_);
+  std::string text = "{\"tester\": true}";
+  text.resize(kMaxStateFileSize, ' ');
+  files::writeFile(path_, text);
+  EXPECT_EQ(readSettingsFile(path_), (nlohmann::json{{"tester", true}}));
+
+  text += ' ';
+  files::writeFile(path_, text);
+  try {
+    readSettingsFile(path_);
+    ADD_FAILURE() << "read a file over the bound";
+  } catch (const DamagedSettingsError& error) {
+    EXPECT_THAT(error.what(), HasSubstr("The settings file " + path_ +
+                                        " is damaged: it holds more than 4 MiB"));
+  }
+  EXPECT_EQ(files::readFile(path_), text);
+}
+
+TEST_F(SettingsFile, AFileThatCannotBeReadIsNoDamagedOne) {
+  files::mkdir(path_);  // a folder of that name
+  try {
+    readSettingsFile(path_);
+    ADD_FAILURE() << "read a folder";
+  } catch (const DamagedSettingsError& error) {
+    ADD_FAILURE() << error.what();
+  } catch (const std::system_error& error) {
+    EXPECT_THAT(error.what(), HasSubstr("cannot read file " + path_ + ": Is a directory"));
+  }
+  files::remove(path_);
+
+  files::writeFile(path_, "{\"tester\": true}");
+  ::chmod(path_.c_str(), 0);
+  testing::openToOthers(folder_);
+  EXPECT_THAT(testing::failureAsUnprivileged([&] { readSettingsFile(path_); }),
+              HasSubstr("cannot read file " + path_ + ": Permission denied"));
+  ::chmod(path_.c_str(), 0600);
+  EXPECT_EQ(readSettingsFile(path_), (nlohmann::json{{"tester", true}}));
 }
 
 TEST_F(SettingsFile, AFailedSaveKeepsTheOldFile) {

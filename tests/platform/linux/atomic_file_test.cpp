@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "tests/support/file_contents.hpp"
 #include "tests/support/temp_dir.hpp"
+#include "tests/support/unprivileged.hpp"
 
 namespace quillmark {
 namespace {
@@ -83,6 +87,53 @@ TEST(AtomicFile, GoesThroughTheTemporaryFileNamedAndNeverOverAnExistingOne) {
   EXPECT_THROW(writeFileAtomicallyThrough(file + ".taken", file, "second"), std::system_error);
   EXPECT_EQ(readAll(file), "first");
   EXPECT_EQ(readAll(file + ".taken"), "theirs");
+}
+
+TEST(AtomicFile, RemovesTheStaleTemporariesOfItsOwnSavesAndNothingElse) {
+  testing::TempDir temp;
+  const std::string folder = temp.path() + "/data";
+  const std::string file = folder + "/recorder.json";
+  fs::create_directories(folder);
+  std::string cutShort = file + ".tmp-XXXXXX";  // as a save names it
+  ::close(::mkostemp(cutShort.data(), 0));
+  std::ofstream(file + ".tmp-000000") << "cut short";
+  const std::string others[] = {"recorder.json",           "recorder.json.damaged",
+                                "recorder.json.tmp-Ab3dE",  "recorder.json.tmp-Ab3dE90",
+                                "recorder.json.tmp-Ab_dE9", "other.json.tmp-Ab3dE9",
+                                "recorder.json.tmp-Ab3dE9.damaged"};
+  for (const std::string& name : others) std::ofstream(folder + "/" + name) << "keep";
+  std::ofstream(temp.path() + "/outside") << "theirs";
+  fs::create_symlink(temp.path() + "/outside", file + ".tmp-L1nked");
+  fs::create_directories(file + ".tmp-F0lder/inside");
+
+  EXPECT_EQ(removeStaleTemporaries(file), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(cutShort)) << cutShort;
+  EXPECT_FALSE(fs::exists(file + ".tmp-000000"));
+  for (const std::string& name : others) EXPECT_EQ(readAll(folder + "/" + name), "keep") << name;
+  EXPECT_TRUE(fs::is_symlink(file + ".tmp-L1nked"));
+  EXPECT_EQ(readAll(temp.path() + "/outside"), "theirs");
+  EXPECT_TRUE(fs::is_directory(file + ".tmp-F0lder/inside"));
+
+  // No folder yet: nothing to remove, and nothing is made.
+  EXPECT_EQ(removeStaleTemporaries(temp.path() + "/none/recorder.json"),
+            std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(temp.path() + "/none"));
+}
+
+TEST(AtomicFile, SaysWhichStaleTemporaryCouldNotBeRemoved) {
+  testing::TempDir temp;
+  const std::string file = temp.path() + "/recorder.json";
+  std::ofstream(file + ".tmp-Ab3dE9") << "cut short";
+  ::chmod(temp.path().c_str(), 0555);
+  testing::openToOthers(temp.path());
+  std::string told = testing::failureAsUnprivileged([&] {
+    for (const std::string& problem : removeStaleTemporaries(file)) {
+      throw std::runtime_error(problem);
+    }
+  });
+  EXPECT_EQ(told, "cannot remove the stale temporary file " + file +
+                      ".tmp-Ab3dE9: Permission denied");
+  EXPECT_TRUE(fs::exists(file + ".tmp-Ab3dE9"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 namespace quillmark {
 namespace {
@@ -35,6 +36,20 @@ TEST(SnapshotFile, ReadsWhatIsThereAndRefusesWhatCannotBeASnapshot) {
   std::ofstream(temp.path() + "/huge.hold").close();
   fs::resize_file(temp.path() + "/huge.hold", kMaxSnapshotFileSize + 1);
   EXPECT_THROW(readSnapshotFile(temp.path() + "/huge.hold"), std::runtime_error);
+}
+
+TEST(SnapshotFile, RemovesOnlyTheTemporaryFilesOfItsSaves) {
+  testing::TempDir temp;
+  const std::string path = temp.path() + "/token.hold";
+  const std::string cutShort = temporarySnapshotPath(path);
+  std::ofstream(cutShort) << "cut short";
+  const std::string others[] = {"token.hold", "token.hold.0123456789AB", "token.hold.0123456789a",
+                                "token.hold.tmp-Ab3dE9", "token.hold.0123456789abc"};
+  for (const std::string& name : others) std::ofstream(temp.path() + "/" + name) << "keep";
+
+  EXPECT_EQ(removeStaleSnapshotTemporaries(path), std::vector<std::string>{});
+  EXPECT_FALSE(fs::exists(cutShort));
+  for (const std::string& name : others) EXPECT_TRUE(fs::exists(temp.path() + "/" + name)) << name;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "platform/vault/bounded_read.hpp"
+#include "platform/bounded_read.hpp"
 
 #include "tests/support/temp_dir.hpp"
 
@@ -6,7 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
+#include <system_error>
+#include <utility>
 
 namespace quillmark {
 namespace {
@@ -34,7 +35,17 @@ TEST(ReadAtMost, ReadsFilesThatReportNoSizeAndFailsOnWhatCannotBeRead) {
   // Special files report a size of 0 whatever they hold.
   EXPECT_FALSE(readAtMost("/proc/self/status", 1 << 20).empty());
   testing::TempDir temp;
-  EXPECT_THROW(readAtMost(temp.path() + "/missing", 32), std::runtime_error);
+  for (const auto& [path, reason] :
+       {std::pair{temp.path() + "/missing", std::errc::no_such_file_or_directory},
+        std::pair{temp.path(), std::errc::is_a_directory}}) {
+    try {
+      readAtMost(path, 32);
+      ADD_FAILURE() << "read " << path;
+    } catch (const std::system_error& error) {
+      EXPECT_EQ(error.code(), reason) << path;
+      EXPECT_EQ(error.what(), std::make_error_code(reason).message()) << path;
+    }
+  }
 }
 
 }  // namespace
