@@ -9,42 +9,9 @@
 #include <cerrno>
 #include <stdexcept>
 
-#include "ui/core/text_case.hpp"
+#include "tests/support/socket_http.hpp"
 
 namespace quillmark::testing {
-namespace {
-
-bool sendAll(int socket, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t sent = ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent < 0 && errno == EINTR) continue;
-    if (sent <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  return true;
-}
-
-// Reads more of the connection onto `buffered`; false at its end.
-bool readMore(int socket, std::string& buffered) {
-  char chunk[4096];
-  for (;;) {
-    ssize_t got = ::recv(socket, chunk, sizeof chunk, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    buffered.append(chunk, static_cast<std::size_t>(got));
-    return true;
-  }
-}
-
-std::size_t contentLength(std::string_view head) {
-  const std::string lower = toLowerText(head);
-  const std::string_view name = "\r\ncontent-length:";
-  std::size_t at = lower.find(name);
-  if (at == std::string::npos) return 0;
-  return std::stoul(lower.substr(at + name.size()));
-}
-
-}  // namespace
 
 DroppingServer::DroppingServer(int dropped) : dropped_(dropped) {
   listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -104,20 +71,23 @@ void DroppingServer::accept() {
 
 void DroppingServer::serve(int socket, int connection) {
   std::string buffered;
-  Received request;
-  while (nextRequest(socket, buffered, request)) {
-    request.connection = connection;
+  while (std::optional<SocketMessage> message = readMessage(socket, buffered)) {
+    const std::string& head = message->head;
+    const std::size_t methodEnd = head.find(' ');
+    const std::size_t targetEnd = head.find(' ', methodEnd + 1);
     std::size_t number = 0;
     {
       std::lock_guard lock(mutex_);
-      received_.push_back(request);
+      received_.push_back({connection, head.substr(0, methodEnd),
+                           head.substr(methodEnd + 1, targetEnd - methodEnd - 1),
+                           std::move(message->body)});
       number = received_.size();
     }
     if (number == static_cast<std::size_t>(dropped_)) break;
     const std::string body = R"({"answer":)" + std::to_string(number) + "}";
     const std::string answer =
         "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                               std::to_string(body.size()) + "\r\n\r\n" + body;
+        std::to_string(body.size()) + "\r\n\r\n" + body;
     if (!sendAll(socket, answer)) break;
   }
   {
@@ -126,26 +96,6 @@ void DroppingServer::serve(int socket, int connection) {
   }
   ::shutdown(socket, SHUT_RDWR);
   ::close(socket);
-}
-
-bool DroppingServer::nextRequest(int socket, std::string& buffered, Received& request) {
-  std::size_t headEnd;
-  while ((headEnd = buffered.find("\r\n\r\n")) == std::string::npos) {
-    if (!readMore(socket, buffered)) return false;
-  }
-  const std::string head = buffered.substr(0, headEnd + 2);
-  const std::size_t bodyStart = headEnd + 4;
-  const std::size_t length = contentLength(head);
-  while (buffered.size() < bodyStart + length) {
-    if (!readMore(socket, buffered)) return false;
-  }
-  const std::size_t methodEnd = head.find(' ');
-  const std::size_t targetEnd = head.find(' ', methodEnd + 1);
-  request.method = head.substr(0, methodEnd);
-  request.target = head.substr(methodEnd + 1, targetEnd - methodEnd - 1);
-  request.body = buffered.substr(bodyStart, length);
-  buffered.erase(0, bodyStart + length);
-  return true;
 }
 
 }  // namespace quillmark::testing

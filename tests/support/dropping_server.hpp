@@ -5,8 +5,7 @@
 // fails mid-request does. It records every request it read and the connection
 // it came on, so a test can tell whether one was sent twice.
 //
-// It reads bodies by their Content-Length only. It serves on threads of its own
-// until its destruction.
+// It serves on threads of its own until its destruction.
 #pragma once
 
 #include <mutex>
@@ -40,7 +39,6 @@ class DroppingServer {
  private:
   void accept();
   void serve(int socket, int connection);
-  bool nextRequest(int socket, std::string& buffered, Received& request);
 
   const int dropped_;
   int listener_ = -1;
