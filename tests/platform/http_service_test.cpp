@@ -309,7 +309,8 @@ TEST_F(HttpServiceTest, ARequestWhoseReusedConnectionDropsIsSentOnceAndGetsNoAns
       {"GET", {"GET", {}, {}}},
       {"POST JSON",
        {"POST", {{"Content-Type", "application/json"}}, std::string(R"({"deviceCode":"d1"})")}},
-      {"PUT JSON", {"PUT", {{"Content-Type", "application/json"}}, std::string(R"({"tester":true})")}},
+      {"PUT JSON",
+       {"PUT", {{"Content-Type", "application/json"}}, std::string(R"({"tester":true})")}},
       {"POST form",
        {"POST", {}, MultipartForm{{"file", "Quillmark = {}", "Quillmark.lua", "text/plain"}}}},
   };
