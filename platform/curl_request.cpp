@@ -64,6 +64,10 @@ CurlRequest::CurlRequest(const std::string& url, const HttpRequest& request) {
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     // A proxy's own "200 Connection established" is not the service's answer.
     set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    // libcurl would send the request again on a new connection when a reused
+    // one closes before answering, though the server may have acted on it.
+    set(CURLOPT_PREREQFUNCTION, &CurlRequest::beforeSending);
+    set(CURLOPT_PREREQDATA, this);
     setMethodAndBody(request);
     setHeaders(request);
   } catch (...) {
@@ -79,6 +83,17 @@ void CurlRequest::check(CURLcode code) {
     throw std::runtime_error(std::string("the HTTP client cannot be set up: ") +
                              curl_easy_strerror(code));
   }
+}
+
+// libcurl calls it each time it is about to send the request; only the first goes.
+int CurlRequest::beforeSending(void* self, char*, char*, int, int) {
+  auto& request = *static_cast<CurlRequest*>(self);
+  if (request.sent_) {
+    request.resendRefused_ = true;
+    return CURL_PREREQFUNC_ABORT;
+  }
+  request.sent_ = true;
+  return CURL_PREREQFUNC_OK;
 }
 
 void CurlRequest::release() {
@@ -146,6 +161,7 @@ void CurlRequest::setHeaders(const HttpRequest& request) {
 }
 
 std::string CurlRequest::failureText(CURLcode code) const {
+  if (resendRefused_) return "the connection broke off before an answer came";
   return error_[0] != '\0' ? std::string(error_) : std::string(curl_easy_strerror(code));
 }
 

@@ -1,7 +1,10 @@
 // A libcurl easy handle set up for one request, together with what libcurl reads
 // from while the request runs: the header list and the multipart form. Peers and
 // host names are verified over TLS, only http and https are spoken, and no
-// redirect is followed: a 3xx is an answer like any other.
+// redirect is followed: a 3xx is an answer like any other. A request goes out
+// at most once: libcurl's own resend on a fresh connection, when a reused one
+// closes before any answer, is refused, since the server may have acted on the
+// first copy; the request then fails as one that got no answer.
 //
 // Used by one thread at a time; it may be built on one and run on another.
 #pragma once
@@ -40,6 +43,7 @@ class CurlRequest {
 
  private:
   static void check(CURLcode code);
+  static int beforeSending(void* self, char*, char*, int, int);
   void setMethodAndBody(const HttpRequest& request);
   void setHeaders(const HttpRequest& request);
   void release();
@@ -48,6 +52,8 @@ class CurlRequest {
   curl_slist* headers_ = nullptr;
   curl_mime* mime_ = nullptr;
   char error_[CURL_ERROR_SIZE] = {};
+  bool sent_ = false;
+  bool resendRefused_ = false;
 };
 
 }  // namespace quillmark

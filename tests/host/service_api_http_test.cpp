@@ -8,6 +8,7 @@
 #include <semaphore>
 
 #include "host/host_fetch.hpp"
+#include "tests/support/host/dropping_server.hpp"
 #include "tests/support/host/loopback_server.hpp"
 #include "tests/support/host/real_waits.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -284,6 +285,36 @@ TEST_F(ServiceApiOverHttpTest, NoWholeAnswerIsANetworkErrorThatNeverShowsTheToke
   std::exception_ptr failure = failureOf(api.me());
   EXPECT_THROW(std::rethrow_exception(failure), NetworkError);
   EXPECT_EQ(errorText(failure).find(kToken), std::string::npos);
+}
+
+// A service that fails once it has read a request may have acted on it: the
+// call fails, and the request does not go out a second time.
+TEST_F(ServiceApiOverHttpTest, ARequestDroppedOnAReusedConnectionIsANetworkErrorSentOnce) {
+  struct Case {
+    const char* what;
+    std::function<Task<json>(const ServiceApi&)> call;
+  };
+  const Case cases[] = {
+      {"a device poll", [](const ServiceApi& service) { return service.devicePoll("d1"); }},
+      {"an upload",
+       [](const ServiceApi& service) {
+         return service.upload({{"kind", "account"}}, "Quillmark = {}");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::DroppingServer dropping(2);
+    Capability reach = mainCapability(dropping.url(), "https://chat.example/invite");
+    AccessGuard reachGuard{reach, folders};
+    HttpService service{loop, reachGuard};
+    ServiceApi dropped{dropping.url(), hostFetch(service),
+                       [] { return readyTask(std::optional<std::string>(kToken)); },
+                       [] { return ClientInfo{}; }};
+    EXPECT_EQ(waitForTask(loop, dropped.deviceStart("pc")), json({{"answer", 1}}));
+
+    EXPECT_THROW(waitForTask(loop, c.call(dropped)), NetworkError);
+    EXPECT_EQ(dropping.received().size(), 2u);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <semaphore>
 #include <thread>
 
+#include "tests/support/host/dropping_server.hpp"
 #include "tests/support/host/endless_body.hpp"
 #include "tests/support/host/loopback_server.hpp"
 #include "tests/support/host/real_waits.hpp"
@@ -295,6 +296,53 @@ TEST_F(HttpServiceTest, NoAnswerWhenNothingListens) {
   ASSERT_TRUE(answer.failure);
   EXPECT_NE(errorText(answer.failure), "");
   EXPECT_EQ(answer.head.status, 0);
+}
+
+// libcurl on its own sends a request again on a fresh connection when a reused
+// one closes before any answer; the service may have acted on the first copy.
+TEST_F(HttpServiceTest, ARequestWhoseReusedConnectionDropsIsSentOnceAndGetsNoAnswer) {
+  struct Case {
+    std::string name;
+    HttpRequest request;
+  };
+  const Case cases[] = {
+      {"GET", {"GET", {}, {}}},
+      {"POST JSON",
+       {"POST", {{"Content-Type", "application/json"}}, std::string(R"({"deviceCode":"d1"})")}},
+      {"PUT JSON",
+       {"PUT", {{"Content-Type", "application/json"}}, std::string(R"({"tester":true})")}},
+      {"POST form",
+       {"POST", {}, MultipartForm{{"file", "Quillmark = {}", "Quillmark.lua", "text/plain"}}}},
+  };
+  for (const auto& [name, request] : cases) {
+    SCOPED_TRACE(name);
+    testing::DroppingServer dropping(2);
+    Capability reach = mainCapability(dropping.url(), "https://chat.example/invite");
+    AccessGuard reachGuard{reach, folders};
+    HttpService service{loop, reachGuard};
+    std::vector<Answer> answers(2);
+    std::vector<HttpExchange> exchanges;
+    for (Answer& answer : answers) {
+      exchanges.push_back(service.fetch(dropping.url("api/call"), request,
+                                        [&answer](std::exception_ptr failure, HttpHead head) {
+                                          answer = {true, failure, std::move(head)};
+                                        }));
+      waitFor(answer);
+      if (&answer == &answers[0]) {
+        ASSERT_FALSE(answer.failure) << errorText(answer.failure);
+        EXPECT_EQ(readAll(exchanges.back()).bytes, R"({"answer":1})");
+      }
+    }
+    EXPECT_EQ(errorText(answers[1].failure), "the connection broke off before an answer came")
+        << "answered " << answers[1].head.status;
+
+    std::vector<testing::DroppingServer::Received> received = dropping.received();
+    EXPECT_EQ(received.size(), 2u);
+    ASSERT_GE(received.size(), 2u);
+    // The dropped request came on the kept-alive connection: reuse stays.
+    EXPECT_EQ(received[1].connection, received[0].connection);
+    EXPECT_EQ(received[1].method, request.method);
+  }
 }
 
 TEST_F(HttpServiceTest, TheBodyComesChunkByChunkAsItIsSent) {

@@ -4,14 +4,14 @@
 
 namespace quillmark::devservice {
 
-void addAccountRoutes(httplib::Server& server, ServiceState& state) {
-  server.Get("/api/me", [&state](const httplib::Request& req, httplib::Response& res) {
+void addAccountRoutes(ApiRoutes& routes, ServiceState& state) {
+  routes.get("/api/me", [&state](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(state.mutex);
     Account* account = state.authorize(req, res, false);
     if (account != nullptr) answerJson(res, 200, userJson(*account));
   });
 
-  server.Put("/api/me/tester", [&state](const httplib::Request& req, httplib::Response& res) {
+  routes.put("/api/me/tester", [&state](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(state.mutex);
     Account* account = state.authorize(req, res, false);
     if (account == nullptr) return;

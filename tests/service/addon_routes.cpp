@@ -13,8 +13,8 @@ std::string gameOf(const httplib::Request& req) {
 
 }  // namespace
 
-void addAddonRoutes(httplib::Server& server, ServiceState& state) {
-  server.Get("/api/addon/latest", [&state](const httplib::Request& req, httplib::Response& res) {
+void addAddonRoutes(ApiRoutes& routes, ServiceState& state) {
+  routes.get("/api/addon/latest", [&state](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(state.mutex);
     const AddonRelease* release = state.addons.latest(gameOf(req));
     if (release == nullptr) {
@@ -24,7 +24,7 @@ void addAddonRoutes(httplib::Server& server, ServiceState& state) {
     answerJson(res, 200, releaseAnswer(*release, serviceRoot(req)));
   });
 
-  server.Get("/api/addon/download", [&state](const httplib::Request& req, httplib::Response& res) {
+  routes.get("/api/addon/download", [&state](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(state.mutex);
     const AddonRelease* release =
         state.addons.download(gameOf(req), req.get_param_value("version"));

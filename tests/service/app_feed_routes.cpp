@@ -4,14 +4,14 @@
 
 namespace quillmark::devservice {
 
-void addAppFeedRoutes(httplib::Server& server, ServiceState& state) {
-  server.Get("/api/app/updater.json",
+void addAppFeedRoutes(ApiRoutes& routes, ServiceState& state) {
+  routes.get("/api/app/updater.json",
              [&state](const httplib::Request& req, httplib::Response& res) {
                std::lock_guard lock(state.mutex);
                answerJson(res, 200, appManifest(state.app, serviceRoot(req)));
              });
 
-  server.Get("/api/app/download", [&state](const httplib::Request& req, httplib::Response& res) {
+  routes.get("/api/app/download", [&state](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(state.mutex);
     if (req.get_param_value("version") != state.app.version) {
       answerError(res, 404, "There is no such package.");

@@ -1,6 +1,6 @@
 #include "tests/service/dev_service.hpp"
 
-#include "tests/service/connection_socket.hpp"
+#include "tests/service/api_routes.hpp"
 #include "tests/service/http_answers.hpp"
 #include "tests/service/routes.hpp"
 #include "ui/text/iso_time.hpp"
@@ -31,8 +31,9 @@ DevService::DevService(ServiceOptions options) : state_(std::move(options)) {
     setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   });
   server_.set_keep_alive_max_count(100);
-  server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-    return beforeRouting(req, res);
+  server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+    logRequest(req);
+    return httplib::Server::HandlerResponse::Unhandled;
   });
   server_.set_exception_handler(
       [](const httplib::Request&, httplib::Response& res, std::exception_ptr failure) {
@@ -45,12 +46,13 @@ DevService::DevService(ServiceOptions options) : state_(std::move(options)) {
         }
         answerError(res, 500, message);
       });
-  addDeviceRoutes(server_, state_);
-  addAccountRoutes(server_, state_);
-  addEventRoutes(server_, state_);
-  addAddonRoutes(server_, state_);
-  addAppFeedRoutes(server_, state_);
-  addUploadRoutes(server_, state_);
+  ApiRoutes api(server_, state_);
+  addDeviceRoutes(api, state_);
+  addAccountRoutes(api, state_);
+  addEventRoutes(api, state_);
+  addAddonRoutes(api, state_);
+  addAppFeedRoutes(api, state_);
+  addUploadRoutes(api, state_);
   addControlRoutes(server_, state_);
 }
 
@@ -81,12 +83,9 @@ void DevService::stop() {
 
 std::string DevService::url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
 
-httplib::Server::HandlerResponse DevService::beforeRouting(const httplib::Request& req,
-                                                           httplib::Response& res) {
-  // The control interface is neither logged nor faulted: tests steer through it.
-  const std::string path = req.path.substr(1);
-  if (path.rfind("control/", 0) == 0) return httplib::Server::HandlerResponse::Unhandled;
-
+void DevService::logRequest(const httplib::Request& req) {
+  // The control interface is not logged: tests steer through it.
+  if (req.path.rfind("/control/", 0) == 0) return;
   std::string account;
   if (auto token = bearerToken(req)) {
     std::lock_guard lock(state_.mutex);
@@ -94,23 +93,6 @@ httplib::Server::HandlerResponse DevService::beforeRouting(const httplib::Reques
     account = owner != nullptr ? owner->id : "unknown";
   }
   state_.requests.add(req, isoTime(state_.nowMs()), account);
-
-  auto fault = state_.faults.take(req.method, path);
-  if (!fault) return httplib::Server::HandlerResponse::Unhandled;
-  if (fault->drop) {
-    dropConnection(connectionSocket(req.local_port, req.remote_port));
-    res.status = 500;
-    return httplib::Server::HandlerResponse::Handled;
-  }
-  for (const auto& [name, value] : fault->headers) res.set_header(name, value);
-  res.status = fault->status;
-  // Without a body the program reads the status line, as from a failing proxy.
-  if (fault->body.is_string()) {
-    res.set_content(fault->body.get<std::string>(), "text/plain");
-  } else if (!fault->body.is_null()) {
-    res.set_content(fault->body.dump(), "application/json");
-  }
-  return httplib::Server::HandlerResponse::Handled;
 }
 
 }  // namespace quillmark::devservice

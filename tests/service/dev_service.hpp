@@ -35,8 +35,7 @@ class DevService {
   ServiceState& state() { return state_; }
 
  private:
-  httplib::Server::HandlerResponse beforeRouting(const httplib::Request& req,
-                                                 httplib::Response& res);
+  void logRequest(const httplib::Request& req);
 
   ServiceState state_;
   httplib::Server server_;

@@ -114,14 +114,14 @@ void decide(ServiceState& state, const httplib::Request& req, httplib::Response&
 
 }  // namespace
 
-void addDeviceRoutes(httplib::Server& server, ServiceState& state) {
+void addDeviceRoutes(ApiRoutes& routes, ServiceState& state) {
   using Req = httplib::Request;
   using Res = httplib::Response;
-  server.Post("/api/device/start", [&state](const Req& req, Res& res) { start(state, req, res); });
-  server.Post("/api/device/poll", [&state](const Req& req, Res& res) { poll(state, req, res); });
-  server.Get("/api/device/verify",
+  routes.post("/api/device/start", [&state](const Req& req, Res& res) { start(state, req, res); });
+  routes.post("/api/device/poll", [&state](const Req& req, Res& res) { poll(state, req, res); });
+  routes.get("/api/device/verify",
              [&state](const Req& req, Res& res) { showPage(state, req, res); });
-  server.Post("/api/device/verify",
+  routes.post("/api/device/verify",
               [&state](const Req& req, Res& res) { decide(state, req, res); });
 }
 

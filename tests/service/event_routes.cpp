@@ -44,8 +44,8 @@ void answerStream(ServiceState& state, const httplib::Request& req, httplib::Res
 
 }  // namespace
 
-void addEventRoutes(httplib::Server& server, ServiceState& state) {
-  server.Get("/api/events/app", [&state](const httplib::Request& req, httplib::Response& res) {
+void addEventRoutes(ApiRoutes& routes, ServiceState& state) {
+  routes.get("/api/events/app", [&state](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(state.mutex);
     Account* account = state.authorize(req, res, true);
     if (account == nullptr) return;
@@ -53,7 +53,7 @@ void addEventRoutes(httplib::Server& server, ServiceState& state) {
                  sha256Hex(*bearerToken(req)));
   });
 
-  server.Post("/api/events/device", [&state](const httplib::Request& req, httplib::Response& res) {
+  routes.post("/api/events/device", [&state](const httplib::Request& req, httplib::Response& res) {
     auto body = jsonBody(req);
     std::lock_guard lock(state.mutex);
     DeviceCode* code = nullptr;

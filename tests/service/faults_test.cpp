@@ -1,4 +1,5 @@
 #include "tests/service/testing/event_reader.hpp"
+#include "tests/service/testing/raw_connection.hpp"
 #include "tests/service/testing/running_service.hpp"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,61 @@ TEST(Faults, DroppedConnectionGivesNoAnswerAtAll) {
   auto next = svc.http().Get("/api/addon/latest");
   ASSERT_TRUE(next);
   EXPECT_EQ(next->status, 200);
+}
+
+// Whether the service has read the head of a request to `path`: it logs each
+// request once it has its head, before its body.
+bool headHasArrived(RunningService& svc, const std::string& path) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  do {
+    for (const auto& entry : svc.service().state().requests.list()) {
+      if (entry["path"] == path) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
+// A fault answered before the faulted request's body is read would leave that
+// body on the connection, to be taken for the requests that follow it there.
+TEST(Faults, AFaultedRequestsBodyIsReadSoTheNextRequestOnItsConnectionIsServed) {
+  struct Case {
+    std::string method, path, contentType, body;
+  };
+  const std::string form =
+      "--b\r\nContent-Disposition: form-data; name=\"file\"; filename=\"Quillmark.lua\"\r\n"
+      "Content-Type: text/plain\r\n\r\nQuillmark = {}\r\n"
+      "--b\r\nContent-Disposition: form-data; name=\"kind\"\r\n\r\naccount\r\n--b--\r\n";
+  const Case cases[] = {
+      {"PUT", "api/me/tester", "application/json", R"({"tester":false})"},
+      {"POST", "api/uploads", "multipart/form-data; boundary=b", form},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    RunningService svc;
+    auto user = svc.signedIn();
+    svc.control("POST", "/control/faults",
+                {{"method", c.method}, {"path", c.path}, {"status", 429},
+                 {"body", {{"error", "Slow down"}}}});
+    const std::string authorization = "Authorization: Bearer " + user.token + "\r\n";
+    RawConnection connection(svc.service().port());
+    connection.send(c.method + " /" + c.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + authorization +
+                    "Content-Type: " + c.contentType + "\r\nContent-Length: " +
+                    std::to_string(c.body.size()) + "\r\n\r\n" + c.body.substr(0, 9));
+    // The rest of the body comes apart from its head, as from a client sending a large one.
+    ASSERT_TRUE(headHasArrived(svc, "/" + c.path));
+    connection.send(c.body.substr(9));
+    RawAnswer faulted = connection.readAnswer();
+    EXPECT_EQ(faulted.status, 429);
+    EXPECT_EQ(faulted.body, R"({"error":"Slow down"})");
+
+    connection.send("GET /api/me HTTP/1.1\r\nHost: 127.0.0.1\r\n" + authorization + "\r\n");
+    RawAnswer next = connection.readAnswer();
+    EXPECT_EQ(next.status, 200);
+    // The faulted request reached no route.
+    EXPECT_NE(next.body.find(R"("tester":true)"), std::string::npos) << next.body;
+    EXPECT_TRUE(svc.control("GET", "/control/uploads").empty());
+  }
 }
 
 TEST(Faults, ControlInterfaceIsNeverFaulted) {

@@ -3,18 +3,19 @@
 // they wait.
 #pragma once
 
+#include "tests/service/api_routes.hpp"
 #include "tests/service/service_state.hpp"
 
 #include <httplib.h>
 
 namespace quillmark::devservice {
 
-void addDeviceRoutes(httplib::Server& server, ServiceState& state);
-void addAccountRoutes(httplib::Server& server, ServiceState& state);
-void addEventRoutes(httplib::Server& server, ServiceState& state);
-void addAddonRoutes(httplib::Server& server, ServiceState& state);
-void addAppFeedRoutes(httplib::Server& server, ServiceState& state);
-void addUploadRoutes(httplib::Server& server, ServiceState& state);
+void addDeviceRoutes(ApiRoutes& routes, ServiceState& state);
+void addAccountRoutes(ApiRoutes& routes, ServiceState& state);
+void addEventRoutes(ApiRoutes& routes, ServiceState& state);
+void addAddonRoutes(ApiRoutes& routes, ServiceState& state);
+void addAppFeedRoutes(ApiRoutes& routes, ServiceState& state);
+void addUploadRoutes(ApiRoutes& routes, ServiceState& state);
 // Outside api/: what tests and developers use to steer the service.
 void addControlRoutes(httplib::Server& server, ServiceState& state);
 

@@ -60,11 +60,11 @@ void upload(ServiceState& state, const httplib::Request& req, httplib::Response&
 
 }  // namespace
 
-void addUploadRoutes(httplib::Server& server, ServiceState& state) {
-  server.Get("/api/uploads/cursors", [&state](const httplib::Request& req, httplib::Response& res) {
+void addUploadRoutes(ApiRoutes& routes, ServiceState& state) {
+  routes.get("/api/uploads/cursors", [&state](const httplib::Request& req, httplib::Response& res) {
     cursors(state, req, res);
   });
-  server.Post("/api/uploads", [&state](const httplib::Request& req, httplib::Response& res,
+  routes.post("/api/uploads", [&state](const httplib::Request& req, httplib::Response& res,
                                       const httplib::ContentReader& reader) {
     upload(state, req, res, reader);
   });
