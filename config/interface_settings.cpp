@@ -5,7 +5,9 @@
 namespace quillmark {
 
 InterfaceSettings interfaceSettings() {
-  return {.serviceUrl = build::kServiceUrl, .discordInvite = build::kDiscordInvite};
+  return {.serviceUrl = build::kServiceUrl,
+          .discordInvite = build::kDiscordInvite,
+          .vaultPassword = build::kVaultPassword};
 }
 
 }  // namespace quillmark

@@ -1,7 +1,9 @@
 // The build settings the interface reads: the recordings service's root (an
-// absolute URL ending in "/") and the community invite link. The HTTP and opener
-// grants and the update feed are built from these same values, so the interface
-// can never talk to, or link to, another service than the one it is allowed.
+// absolute URL ending in "/"), the community invite link and the token vault's
+// pass phrase. The HTTP and opener grants and the update feed are built from the
+// first two, so the interface can never talk to, or link to, another service than
+// the one it is allowed. The pass phrase opens the vault files that existing
+// installations made; it is never shown, logged or written anywhere.
 #pragma once
 
 #include <string_view>
@@ -11,6 +13,7 @@ namespace quillmark {
 struct InterfaceSettings {
   std::string_view serviceUrl;
   std::string_view discordInvite;
+  std::string_view vaultPassword;
 };
 
 InterfaceSettings interfaceSettings();
