@@ -28,9 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::finishOnMainContext;
-using testing::readAll;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testing::readAll;
 
 constexpr int kTestWorkFactor = 10;
 const std::string kToken = "tok-Secret-\xc3\xb6-4711";
@@ -110,9 +110,9 @@ TEST_F(HostTokenVaultTest, TheTokenIsKeptForTheNextRun) {
   }
 
   // A new process opens the same vault and reads the token.
-  testing::ChildProcess probe({std::string(QUILLMARK_BIN_DIR) + "/token_vault_probe"},
-                              {{"XDG_CONFIG_HOME", temp.path() + "/config"},
-                               {"XDG_DATA_HOME", temp.path() + "/data"}});
+  testing::ChildProcess probe(
+      {std::string(QUILLMARK_BIN_DIR) + "/token_vault_probe"},
+      {{"XDG_CONFIG_HOME", temp.path() + "/config"}, {"XDG_DATA_HOME", temp.path() + "/data"}});
   ASSERT_EQ(probe.waitForExit(std::chrono::seconds(60)), 0) << probe.errors();
   EXPECT_EQ(probe.output(), "token: " + kToken + "\n");
 

@@ -15,8 +15,8 @@ int main() {
   ApplicationContext context = build_context(embeddedAssets());
   context.windows.clear();
   std::unique_ptr<Application> application = ApplicationBuilder().build(std::move(context), {});
-  application->addService(std::make_unique<VaultService>(
-      vaultSaltFile(application->context().package.identifier), 10));
+  application->addService(
+      std::make_unique<VaultService>(vaultSaltFile(application->context().package.identifier), 10));
   HostTokenVault tokens(*application);
   try {
     std::optional<std::string> token = testing::finishOnMainContext(tokens.get());

@@ -15,16 +15,16 @@ namespace {
 
 using testing::AccountFixture;
 using testing::answerOf;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using testing::kBlockedByAdmin;
 using testing::kCannotReach;
 using testing::kMeUrl;
 using testing::kNim;
 using testing::kRevoked;
 using testing::kWaitingForAdmin;
-using testing::ScriptedFetch;
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using ::testing::Not;
+using testing::ScriptedFetch;
 
 // Serves the next api/me request with `status` and `body`, or without an
 // answer when `status` is 0, noting when it came.
@@ -191,7 +191,8 @@ TEST(Account, TheVaultsFailuresAreTheAccountsOwn) {
   f.meAnswers(403, {{"error", kWaitingForAdmin}});
   f.run(f.account.start());
   f.vault.setFailure = "cannot write token.hold: No space left on device";
-  EXPECT_EQ(failureText(f, f.account.signOut()), "cannot write token.hold: No space left on device");
+  EXPECT_EQ(failureText(f, f.account.signOut()),
+            "cannot write token.hold: No space left on device");
   EXPECT_EQ(f.now(), AccountState::pending(std::nullopt, kWaitingForAdmin));
   EXPECT_EQ(f.nextCheckIn(), std::nullopt);  // cancelled all the same
 
@@ -208,8 +209,8 @@ TEST(Account, FailuresOfOtherKindsAreNoAccountMatter) {
   f.run(f.account.start());
   for (std::exception_ptr error :
        {std::make_exception_ptr(std::runtime_error("disk full")),
-        std::make_exception_ptr(CancelledError()), std::make_exception_ptr(ApiError(409, "Tester is off")),
-        std::exception_ptr()}) {
+        std::make_exception_ptr(CancelledError()),
+        std::make_exception_ptr(ApiError(409, "Tester is off")), std::exception_ptr()}) {
     EXPECT_FALSE(f.run(f.account.handleError(error)));
     EXPECT_EQ(f.now(), AccountState::pending(std::nullopt, kWaitingForAdmin));
   }
@@ -219,7 +220,8 @@ TEST(Account, FailuresOfOtherKindsAreNoAccountMatter) {
 TEST(Account, OverlappingChecksEachSetTheStateAsTheirAnswerComes) {
   AccountFixture f;
   Deferred<FetchAnswer> firstAnswer;
-  f.service.handle("GET", kMeUrl, [firstAnswer](const ScriptedFetch::Request&) { return firstAnswer.task(); });
+  f.service.handle("GET", kMeUrl,
+                   [firstAnswer](const ScriptedFetch::Request&) { return firstAnswer.task(); });
   f.meGetsNoAnswer();
   Task<void> first = f.account.check();
   Task<void> second = f.account.check();
@@ -252,8 +254,16 @@ TEST(Account, OnlyActiveAndUnreachableMayUpload) {
       {"checking", [](AccountFixture&) {}, false},
       {"signed-out", [](AccountFixture& f) { f.vault.token.reset(); }, false},
       {"active", [](AccountFixture& f) { f.meAnswers(kNim); }, true},
-      {"pending", [](AccountFixture& f) { f.meAnswers(403, {{"error", kWaitingForAdmin}}); }, false},
-      {"blocked", [](AccountFixture& f) { f.meAnswers(403, {{"error", kBlockedByAdmin}}); }, false},
+      {"pending",
+       [](AccountFixture& f) {
+         f.meAnswers(403, {{"error", kWaitingForAdmin}});
+       },
+       false},
+      {"blocked",
+       [](AccountFixture& f) {
+         f.meAnswers(403, {{"error", kBlockedByAdmin}});
+       },
+       false},
       {"unreachable", [](AccountFixture& f) { f.meGetsNoAnswer(); }, true},
   };
   for (const auto& c : cases) {
@@ -270,7 +280,8 @@ TEST(Account, TheTokenAppearsInNoMessage) {
   const std::string token = "tok-Secret-4711";
   std::vector<std::string> written;
   AccountFixture f(token);
-  setUnhandledFailureHandler([&written](std::exception_ptr failure) { written.push_back(errorText(failure)); });
+  setUnhandledFailureHandler(
+      [&written](std::exception_ptr failure) { written.push_back(errorText(failure)); });
   auto subscription = f.account.state().subscribe([&written](const AccountState& state) {
     if (state.message) written.push_back(*state.message);
   });
@@ -301,8 +312,9 @@ TEST(Account, TheTokenAppearsInNoMessage) {
   written.push_back(::testing::internal::GetCapturedStderr());
 
   ASSERT_FALSE(f.service.requests().empty());
-  EXPECT_THAT(f.service.requests().front().request.headers,
-              ::testing::Contains(std::pair<std::string, std::string>("Authorization", "Bearer " + token)));
+  EXPECT_THAT(
+      f.service.requests().front().request.headers,
+      ::testing::Contains(std::pair<std::string, std::string>("Authorization", "Bearer " + token)));
   EXPECT_THAT(written, ::testing::Contains(HasSubstr("the vault cannot be saved")));
   EXPECT_THAT(written, ::testing::Contains(kRevoked));
   for (const std::string& text : written) EXPECT_THAT(text, Not(HasSubstr(token)));

@@ -14,6 +14,7 @@
 namespace quillmark {
 namespace {
 
+using nlohmann::json;
 using testing::AccountFixture;
 using testing::answerOf;
 using testing::kBlockedByAdmin;
@@ -22,7 +23,6 @@ using testing::kMeUrl;
 using testing::kNim;
 using testing::kRevoked;
 using testing::kWaitingForAdmin;
-using nlohmann::json;
 
 const AccountUser kNimOff{"7", "Nim", "discord", false};
 const AccountUser kNimUnsaid{"7", "Nim", "discord", std::nullopt};
@@ -39,12 +39,16 @@ struct From {
   std::optional<std::int64_t> recheckMs;
 };
 
+void waitsForApproval(AccountFixture& f) { f.meAnswers(403, {{"error", kWaitingForAdmin}}); }
+void isBlocked(AccountFixture& f) { f.meAnswers(403, {{"error", kBlockedByAdmin}}); }
+void getsNoAnswer(AccountFixture& f) { f.meGetsNoAnswer(); }
+
 // Where Nim's account is checked first, then answered as given.
-std::function<void(AccountFixture&)> activeThen(std::function<void(AccountFixture&)> answer) {
+std::function<void(AccountFixture&)> activeThen(void (*answer)(AccountFixture&)) {
   return [answer](AccountFixture& f) {
     f.meAnswers(kNim);
     f.run(f.account.start());
-    if (answer) {
+    if (answer != nullptr) {
       answer(f);
       f.run(f.account.check());
     }
@@ -55,14 +59,12 @@ const std::array<From, 6> kFrom = {{
     {"checking", "tok-1", [](AccountFixture&) {}, AccountState::checking(), std::nullopt},
     {"signed-out", std::nullopt, [](AccountFixture& f) { f.run(f.account.start()); },
      AccountState::signedOut(), std::nullopt},
-    {"active", "tok-1", activeThen({}), AccountState::active(kNim), std::nullopt},
-    {"pending", "tok-1",
-     activeThen([](AccountFixture& f) { f.meAnswers(403, {{"error", kWaitingForAdmin}}); }),
+    {"active", "tok-1", activeThen(nullptr), AccountState::active(kNim), std::nullopt},
+    {"pending", "tok-1", activeThen(waitsForApproval),
      AccountState::pending(kNim, kWaitingForAdmin), kPending},
-    {"blocked", "tok-1",
-     activeThen([](AccountFixture& f) { f.meAnswers(403, {{"error", kBlockedByAdmin}}); }),
-     AccountState::blocked(kNim, kBlockedByAdmin), std::nullopt},
-    {"unreachable", "tok-1", activeThen([](AccountFixture& f) { f.meGetsNoAnswer(); }),
+    {"blocked", "tok-1", activeThen(isBlocked), AccountState::blocked(kNim, kBlockedByAdmin),
+     std::nullopt},
+    {"unreachable", "tok-1", activeThen(getsNoAnswer),
      AccountState::unreachable(kNim, kCannotReach), kUnreachable},
 }};
 
@@ -78,13 +80,14 @@ struct Answer {
 
 struct Row {
   std::vector<Answer> answers;  // each leads to the same outcomes
-  bool fails;                   // api/me fails, so the answer can be handed over as an error
-  bool accountMatter;           // what handleError completes with
-  bool revokes;                 // the stored token is removed
+  std::array<Outcome, 6> from;  // in the order of kFrom
+  // Answers that fail api/me are also handed to handleError as another part
+  // would: what it completes with, or none for answers that are no failure.
+  std::optional<bool> accountMatter = std::nullopt;
+  bool revokes = false;  // the stored token is removed
   // Handed over directly, the error changes nothing, so the state's own
   // re-check keeps running; check() cancels it before it asks.
-  bool keepsRecheck;
-  std::array<Outcome, 6> from;  // in the order of kFrom
+  bool keepsRecheck = false;
 };
 
 std::function<void(AccountFixture&)> reply(int status, json body) {
@@ -125,49 +128,53 @@ const std::array<Outcome, 6> kNothingChanges = {{
 }};
 
 const Row kRows[] = {
-    {{{"200, Tester on", reply(200, testing::userJson(kNim))}}, false, false, false, false,
-     allActiveWith(kNim)},
-    {{{"200, Tester off", reply(200, testing::userJson(kNimOff))}}, false, false, false, false,
-     allActiveWith(kNimOff)},
-    {{{"200, Tester not said", reply(200, testing::userJson(kNimUnsaid))}}, false, false, false,
-     false, allActiveWith(kNimUnsaid)},
-    {{{"200 without a user record", reply(200, {{"id", "7"}})}}, false, false, false, false,
-     kNothingChanges},
-    {{{"401", reply(401, {{"error", "Unauthorized"}})}},
-     true,
-     true,
-     true,
-     false,
-     {{{AccountState::signedOut(kRevoked), std::nullopt},
-       {AccountState::signedOut(), std::nullopt},
-       {AccountState::signedOut(kRevoked), std::nullopt},
-       {AccountState::signedOut(kRevoked), std::nullopt},
-       {AccountState::signedOut(kRevoked), std::nullopt},
-       {AccountState::signedOut(kRevoked), std::nullopt}}}},
-    {{{"403 waiting for approval", reply(403, {{"error", kWaitingForAdmin}})}}, true, true, false,
-     false, pendingWith(kWaitingForAdmin)},
-    {{{"403 with the account pending", reply(403, {{"account", "pending"}, {"error", "Not approved yet"}})}},
-     true, true, false, false, pendingWith("Not approved yet")},
-    {{{"403 blocked", reply(403, {{"error", kBlockedByAdmin}})}}, true, true, false, false,
-     blockedWith(kBlockedByAdmin)},
-    {{{"403 without a body",
-       [](AccountFixture& f) { f.service.answer("GET", kMeUrl, answerOf(403, "", {}, "Forbidden")); }}},
-     true, true, false, false, blockedWith("403 Forbidden")},
-    {{{"429", reply(429, {{"error", "Too many requests"}})}}, true, false, false, true,
-     kNothingChanges},
-    {{{"500", reply(500, {{"error", "Internal error"}})},
-      {"503 without a body", reply(503, nullptr)},
-      {"no answer", [](AccountFixture& f) { f.meGetsNoAnswer(); }}},
-     true,
-     false,
-     false,
-     false,
-     {{{AccountState::unreachable(std::nullopt, kCannotReach), kUnreachable},
-       {AccountState::unreachable(std::nullopt, kCannotReach), kUnreachable},
-       {AccountState::unreachable(kNim, kCannotReach), kUnreachable},
-       {AccountState::pending(kNim, kWaitingForAdmin), kPending},
-       {AccountState::blocked(kNim, kBlockedByAdmin), std::nullopt},
-       {AccountState::unreachable(kNim, kCannotReach), kUnreachable}}}},
+    {.answers = {{"200, Tester on", reply(200, testing::userJson(kNim))}},
+     .from = allActiveWith(kNim)},
+    {.answers = {{"200, Tester off", reply(200, testing::userJson(kNimOff))}},
+     .from = allActiveWith(kNimOff)},
+    {.answers = {{"200, Tester not said", reply(200, testing::userJson(kNimUnsaid))}},
+     .from = allActiveWith(kNimUnsaid)},
+    {.answers = {{"200 without a user record", reply(200, {{"id", "7"}})}},
+     .from = kNothingChanges},
+    {.answers = {{"401", reply(401, {{"error", "Unauthorized"}})}},
+     .from = {{{AccountState::signedOut(kRevoked), std::nullopt},
+               {AccountState::signedOut(), std::nullopt},
+               {AccountState::signedOut(kRevoked), std::nullopt},
+               {AccountState::signedOut(kRevoked), std::nullopt},
+               {AccountState::signedOut(kRevoked), std::nullopt},
+               {AccountState::signedOut(kRevoked), std::nullopt}}},
+     .accountMatter = true,
+     .revokes = true},
+    {.answers = {{"403 waiting for approval", reply(403, {{"error", kWaitingForAdmin}})}},
+     .from = pendingWith(kWaitingForAdmin),
+     .accountMatter = true},
+    {.answers = {{"403 with the account pending",
+                  reply(403, {{"account", "pending"}, {"error", "Not approved yet"}})}},
+     .from = pendingWith("Not approved yet"),
+     .accountMatter = true},
+    {.answers = {{"403 blocked", reply(403, {{"error", kBlockedByAdmin}})}},
+     .from = blockedWith(kBlockedByAdmin),
+     .accountMatter = true},
+    {.answers = {{"403 without a body",
+                  [](AccountFixture& f) {
+                    f.service.answer("GET", kMeUrl, answerOf(403, "", {}, "Forbidden"));
+                  }}},
+     .from = blockedWith("403 Forbidden"),
+     .accountMatter = true},
+    {.answers = {{"429", reply(429, {{"error", "Too many requests"}})}},
+     .from = kNothingChanges,
+     .accountMatter = false,
+     .keepsRecheck = true},
+    {.answers = {{"500", reply(500, {{"error", "Internal error"}})},
+                 {"503 without a body", reply(503, nullptr)},
+                 {"no answer", getsNoAnswer}},
+     .from = {{{AccountState::unreachable(std::nullopt, kCannotReach), kUnreachable},
+               {AccountState::unreachable(std::nullopt, kCannotReach), kUnreachable},
+               {AccountState::unreachable(kNim, kCannotReach), kUnreachable},
+               {AccountState::pending(kNim, kWaitingForAdmin), kPending},
+               {AccountState::blocked(kNim, kBlockedByAdmin), std::nullopt},
+               {AccountState::unreachable(kNim, kCannotReach), kUnreachable}}},
+     .accountMatter = false},
 };
 
 // The account after the step, and when it checks next. At most one re-check
@@ -197,14 +204,14 @@ TEST(AccountTransitions, EveryStateMeetsEveryClassOfAnswer) {
           EXPECT_EQ(f.vault.token, tokenAfter);
           expectOutcome(f, expected.state, expected.recheckMs);
         }
-        if (!row.fails) continue;
+        if (!row.accountMatter) continue;
         {
           SCOPED_TRACE("handed to handleError");
           AccountFixture f(from.token);
           from.reach(f);
           answer.script(f);
           std::exception_ptr error = f.failureOfMe();
-          EXPECT_EQ(f.run(f.account.handleError(error)), row.accountMatter);
+          EXPECT_EQ(f.run(f.account.handleError(error)), *row.accountMatter);
           EXPECT_EQ(f.vault.token, tokenAfter);
           expectOutcome(f, expected.state, row.keepsRecheck ? from.recheckMs : expected.recheckMs);
         }
