@@ -4,7 +4,6 @@
 #include "ui/core/paths.hpp"
 #include "ui/core/utf8_text.hpp"
 
-#include <exception>
 
 namespace quillmark {
 
