@@ -7,7 +7,8 @@ namespace quillmark {
 InterfaceSettings interfaceSettings() {
   return {.serviceUrl = build::kServiceUrl,
           .discordInvite = build::kDiscordInvite,
-          .iconHost = build::kIconHost};
+          .iconHost = build::kIconHost,
+          .vaultPassword = build::kVaultPassword};
 }
 
 }  // namespace quillmark

@@ -5,6 +5,7 @@
 #include "platform/linux/atomic_file.hpp"
 #include "platform/log.hpp"
 #include "platform/persisted_scope.hpp"
+#include "platform/vault/snapshot.hpp"
 #include "platform/vault/snapshot_file.hpp"
 #include "platform/vault/vault_service.hpp"
 #include "ui/text/paths.hpp"
@@ -42,7 +43,8 @@ void setup_app(Application& application) {
   removeStaleSaves(identifier);
   // Only the path is fixed: the file is read, or made, when the vault first
   // derives a key, so the folder need not exist yet.
-  application.addService(std::make_unique<VaultService>(vaultSaltFile(identifier)));
+  application.addService(
+      std::make_unique<VaultService>(vaultSaltFile(identifier), kSnapshotWorkFactor));
 }
 
 }  // namespace quillmark

@@ -13,13 +13,13 @@ constexpr std::string_view kMagic = "PARTI";
 constexpr std::string_view kVersion("\x03\x00", 2);
 }  // namespace
 
-std::string encodeSnapshot(const SecretBytes& key, const VaultState& state) {
+std::string encodeSnapshot(const SecretBytes& key, const VaultState& state, int workFactor) {
   std::string serialised = serialiseVaultState(state);
   WipeOnExit wipeSerialised(serialised);
   std::string compressed = compressVaultState(serialised);
   WipeOnExit wipeCompressed(compressed);
   return std::string(kMagic) + std::string(kVersion) +
-         encryptAgeFile(key.view(), compressed, kSnapshotWorkFactor);
+         encryptAgeFile(key.view(), compressed, workFactor);
 }
 
 VaultState decodeSnapshot(const SecretBytes& key, std::string_view bytes) {

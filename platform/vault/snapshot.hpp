@@ -1,8 +1,8 @@
 // The vault's snapshot: "PARTI", the format version bytes 3 and 0, then an age
-// v1 file with one scrypt recipient of work factor 19 whose pass phrase is the
-// 32-byte vault key and whose plaintext is the LZ4-compressed state. Encoding
-// and decoding each cost one scrypt (about 1.3 s and 515 MiB): worker threads
-// only.
+// v1 file with one scrypt recipient whose pass phrase is the 32-byte vault key
+// and whose plaintext is the LZ4-compressed state. The format fixes the work
+// factor at 19; smaller ones are for tests, since each encoding and decoding
+// then costs one scrypt of about 1.3 s and 515 MiB. Worker threads only.
 #pragma once
 
 #include "platform/vault/secret_bytes.hpp"
@@ -15,7 +15,7 @@ namespace quillmark {
 
 constexpr int kSnapshotWorkFactor = 19;
 
-std::string encodeSnapshot(const SecretBytes& key, const VaultState& state);
+std::string encodeSnapshot(const SecretBytes& key, const VaultState& state, int workFactor);
 
 // Throws std::runtime_error saying why the bytes are not a snapshot that
 // `key` opens.

@@ -23,8 +23,9 @@ namespace quillmark {
 class VaultService final : public ShellService {
  public:
   // Keys come from pass phrases with the salt in the file at `saltPath`, which
-  // is read, or made, only when a vault is first initialised.
-  explicit VaultService(std::string saltPath) : vaults_(std::move(saltPath)) {}
+  // is read, or made, only when a vault is first initialised. Saves use scrypt
+  // at `workFactor`: kSnapshotWorkFactor in the program, less in tests.
+  VaultService(std::string saltPath, int workFactor) : vaults_(std::move(saltPath), workFactor) {}
   void initialise(Application&) override {}
   void stop() override { pool_.stop(); }
 

@@ -81,7 +81,7 @@ void Vaults::removeRecord(const std::string& snapshotPath, const std::string& cl
 
 void Vaults::save(const std::string& snapshotPath) const {
   const OpenVault& vault = open(snapshotPath);
-  writeSnapshotFile(snapshotPath, encodeSnapshot(vault.key, vault.state));
+  writeSnapshotFile(snapshotPath, encodeSnapshot(vault.key, vault.state, workFactor_));
 }
 
 const Vaults::OpenVault& Vaults::open(const std::string& snapshotPath) const {

@@ -17,8 +17,11 @@ namespace quillmark {
 
 class Vaults {
  public:
-  // Keys come from pass phrases with the salt in the file at `saltPath`.
-  explicit Vaults(std::string saltPath) : saltPath_(std::move(saltPath)) {}
+  // Keys come from pass phrases with the salt in the file at `saltPath`; saves
+  // seal snapshots with scrypt at `workFactor` (kSnapshotWorkFactor in the
+  // program). Reading takes any factor the age reader accepts.
+  Vaults(std::string saltPath, int workFactor)
+      : saltPath_(std::move(saltPath)), workFactor_(workFactor) {}
   Vaults(const Vaults&) = delete;
   Vaults& operator=(const Vaults&) = delete;
 
@@ -57,6 +60,7 @@ class Vaults {
   OpenVault& open(const std::string& snapshotPath);
 
   std::string saltPath_;
+  int workFactor_;
   std::map<std::string, OpenVault> open_;
 };
 

@@ -14,7 +14,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-// A save is a full-strength scrypt: allow for a busy machine.
+// A save is one scrypt: allow for a busy machine.
 template <typename T>
 T finish(testing::VirtualLoop& loop, Task<T> task) {
   if (!testing::waitUntil(loop, [&task] { return task.done(); }, std::chrono::seconds(120))) {
@@ -38,7 +38,7 @@ class VaultServiceTest : public ::testing::Test {
   testing::TempDir temp;
   testing::VirtualLoop loop;
   const std::string snapshot = temp.path() + "/token.hold";
-  VaultService service{temp.path() + "/salt.txt"};  // after the loop its work reports to
+  VaultService service{temp.path() + "/salt.txt", 10};  // after the loop its work reports to
 };
 
 TEST_F(VaultServiceTest, OverlappingCallsRunInTheOrderTheyWereMade) {
@@ -67,7 +67,7 @@ TEST_F(VaultServiceTest, OverlappingCallsRunInTheOrderTheyWereMade) {
   EXPECT_EQ(finish(loop, readAfter), std::nullopt);
 
   // The save ran after the first write and before the second.
-  Vaults reopened(service.saltPath());
+  Vaults reopened(service.saltPath(), 10);
   reopened.initialise(snapshot, SecretBytes(std::string_view("alpha-bravo-charlie-x")));
   EXPECT_EQ(reopened.readRecord(snapshot, "recorder", "token"), "first");
 }

@@ -1,6 +1,6 @@
-// The vault's operations on real files, at full strength: every save and every
-// opening of a saved snapshot costs one scrypt of work factor 19 (over a second
-// and about 515 MiB), so each test makes few of them.
+// The vault's operations on real files. Saves seal with scrypt at a work factor
+// of 10 rather than the program's 19 (over a second and about 515 MiB each); the
+// host's tests save once at 19.
 #include "platform/vault/vaults.hpp"
 
 #include "platform/vault/age_file.hpp"
@@ -42,6 +42,7 @@ std::vector<std::string> entriesIn(const std::string& folder) {
 }
 
 const SecretBytes kPhrase(std::string_view("alpha-bravo-charlie-x"));
+constexpr int kWorkFactor = 10;
 
 class VaultsTest : public ::testing::Test {
  protected:
@@ -52,7 +53,7 @@ class VaultsTest : public ::testing::Test {
 
   // A vault saved with one client and one record.
   void saveSample() {
-    Vaults vaults(saltPath);
+    Vaults vaults(saltPath, kWorkFactor);
     vaults.initialise(snapshot, kPhrase);
     vaults.createClient(snapshot, "recorder");
     vaults.writeRecord(snapshot, "recorder", "token", "t\xc3\xb6ken");
@@ -61,7 +62,7 @@ class VaultsTest : public ::testing::Test {
 };
 
 TEST_F(VaultsTest, AVaultWithoutAFileStartsEmptyAndWritesNothingUntilSaved) {
-  Vaults vaults(saltPath);
+  Vaults vaults(saltPath, kWorkFactor);
   EXPECT_THAT(failureOf([&] { vaults.loadClient(snapshot, "recorder"); }),
               HasSubstr("is not initialised"));
   vaults.initialise(snapshot, kPhrase);
@@ -94,19 +95,19 @@ TEST_F(VaultsTest, ASavedVaultOpensAgainWithItsSaltAndPhraseOnly) {
   const std::string saved = readAll(snapshot);
   const std::string salt = readAll(saltPath);
 
-  Vaults otherPhrase(saltPath);
+  Vaults otherPhrase(saltPath, kWorkFactor);
   EXPECT_THAT(failureOf([&] { otherPhrase.initialise(snapshot, SecretBytes(std::string_view("alpha-bravo-charlie-y"))); }),
               HasSubstr("another pass phrase or salt?"));
   EXPECT_THAT(failureOf([&] { otherPhrase.loadClient(snapshot, "recorder"); }),
               HasSubstr("is not initialised"));
 
   writeAll(saltPath, std::string(32, 'n'));
-  Vaults otherSalt(saltPath);
+  Vaults otherSalt(saltPath, kWorkFactor);
   EXPECT_THAT(failureOf([&] { otherSalt.initialise(snapshot, kPhrase); }),
               HasSubstr("another pass phrase or salt?"));
 
   writeAll(saltPath, salt);
-  Vaults again(saltPath);
+  Vaults again(saltPath, kWorkFactor);
   again.initialise(snapshot, kPhrase);
   again.loadClient(snapshot, "recorder");
   EXPECT_EQ(again.readRecord(snapshot, "recorder", "token"), "t\xc3\xb6ken");
@@ -114,7 +115,7 @@ TEST_F(VaultsTest, ASavedVaultOpensAgainWithItsSaltAndPhraseOnly) {
 }
 
 TEST_F(VaultsTest, TwoSavesOfTheSameContentsGiveDifferentBytes) {
-  Vaults vaults(saltPath);
+  Vaults vaults(saltPath, kWorkFactor);
   vaults.initialise(snapshot, kPhrase);
   vaults.createClient(snapshot, "recorder");
   vaults.save(snapshot);
@@ -125,7 +126,7 @@ TEST_F(VaultsTest, TwoSavesOfTheSameContentsGiveDifferentBytes) {
   ASSERT_GE(second.size(), 7u);
   EXPECT_EQ(second.substr(0, 7), std::string("PARTI\x03\x00", 7));
   EXPECT_THAT(second.substr(7), HasSubstr("age-encryption.org/v1\n-> scrypt "));
-  EXPECT_THAT(second.substr(7), HasSubstr(" 19\n"));
+  EXPECT_THAT(second.substr(7), HasSubstr(" 10\n"));  // the factor it was given
 }
 
 TEST_F(VaultsTest, ADamagedSnapshotIsRefusedAndLeftAsItWas) {
@@ -137,7 +138,7 @@ TEST_F(VaultsTest, ADamagedSnapshotIsRefusedAndLeftAsItWas) {
   // A state that is not a vault's, sealed properly with the right key.
   SecretBytes key = deriveVaultKey(kPhrase.view(), readAll(saltPath));
   std::string badState = std::string("PARTI\x03\x00", 7) +
-                         encryptAgeFile(key.view(), compressVaultState("\x01junk"), 19);
+                         encryptAgeFile(key.view(), compressVaultState("\x01junk"), kWorkFactor);
 
   std::string flipped = good;
   flipped[payload + 30] ^= 0x20;
@@ -156,7 +157,7 @@ TEST_F(VaultsTest, ADamagedSnapshotIsRefusedAndLeftAsItWas) {
   };
   for (const auto& c : cases) {
     writeAll(snapshot, c.bytes);
-    Vaults vaults(saltPath);
+    Vaults vaults(saltPath, kWorkFactor);
     std::string message = failureOf([&] { vaults.initialise(snapshot, kPhrase); });
     EXPECT_THAT(message, HasSubstr(c.message)) << c.what;
     EXPECT_THAT(message, HasSubstr(snapshot)) << c.what;
@@ -168,7 +169,7 @@ TEST_F(VaultsTest, ADamagedSnapshotIsRefusedAndLeftAsItWas) {
 }
 
 TEST_F(VaultsTest, ASaveThatCannotFinishLeavesTheFormerSnapshotWhole) {
-  Vaults vaults(saltPath);
+  Vaults vaults(saltPath, kWorkFactor);
   vaults.initialise(snapshot, kPhrase);
   vaults.createClient(snapshot, "recorder");
   vaults.writeRecord(snapshot, "recorder", "token", "old");
@@ -189,7 +190,7 @@ TEST_F(VaultsTest, AKeyThatCannotBeDerivedOpensNothing) {
   fs::create_directories(temp.path() + "/local");
   for (std::size_t size : {31u, 33u}) {
     writeAll(saltPath, std::string(size, 's'));
-    Vaults vaults(saltPath);
+    Vaults vaults(saltPath, kWorkFactor);
     EXPECT_THAT(failureOf([&] { vaults.initialise(snapshot, kPhrase); }), HasSubstr("has no key"));
     EXPECT_THAT(failureOf([&] { vaults.createClient(snapshot, "recorder"); }),
                 HasSubstr("is not initialised"));

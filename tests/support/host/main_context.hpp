@@ -3,13 +3,40 @@
 // answer. A hang fails the wait instead of blocking the test.
 #pragma once
 
+#include "tests/support/run_task.hpp"
+#include "ui/async/task.hpp"
+
 #include <chrono>
+#include <exception>
 #include <functional>
+#include <optional>
+#include <stdexcept>
+#include <type_traits>
 
 namespace quillmark::testing {
 
 // Gives whether `done` held before `timeout` passed.
 bool iterateUntil(const std::function<bool()>& done,
                   std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
+// The result of `task`, or its failure rethrown, once work on the default main
+// context (a GlibLoop on it) has finished it. Throws std::runtime_error when it
+// has not within `timeout`.
+template <typename T>
+T finishOnMainContext(Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+  if (!iterateUntil([&task] { return task.done(); }, timeout)) {
+    throw std::runtime_error("the task did not finish");
+  }
+  std::exception_ptr failure;
+  if constexpr (std::is_void_v<T>) {
+    detail::settle(task, failure).detach();
+    if (failure) std::rethrow_exception(failure);
+  } else {
+    std::optional<T> result;
+    detail::settle(task, result, failure).detach();
+    if (failure) std::rethrow_exception(failure);
+    return std::move(*result);
+  }
+}
 
 }  // namespace quillmark::testing

@@ -1,0 +1,90 @@
+// Account: whether this computer may talk to the recordings service on the
+// user's behalf, as one observable state (account_state.hpp). It verifies the
+// stored token at start, signs out, and decides for every part that calls the
+// service with the token what a failure means for the account (handleError).
+// While the account waits for approval, or the service cannot be reached, one
+// re-check timer runs check() again: every 180 s while `pending`, every 60 s
+// while `unreachable`, until an answer changes the state. There is never more
+// than one such timer.
+//
+// The account fails on its own only when the token vault does: start() and
+// signOut() fail with the vault's failure, and so does a 401 whose token cannot
+// be removed. Every failure of the service becomes a state with a message.
+//
+// Checks and error reports may overlap; each sets the state when its own answer
+// arrives, so the last one wins. Listeners of state() hear every set, also of an
+// equal value. Loop thread only, on the loop current at construction; the
+// service client, the vault and the account must outlive the operations
+// started on it.
+#pragma once
+
+#include "ui/async/loop.hpp"
+#include "ui/async/task.hpp"
+#include "ui/async/value_cell.hpp"
+#include "ui/service/account_state.hpp"
+#include "ui/service/service_api.hpp"
+#include "ui/service/token_vault.hpp"
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+
+namespace quillmark {
+
+class Account {
+ public:
+  static constexpr std::int64_t kPendingRecheckMs = 180'000;
+  static constexpr std::int64_t kUnreachableRecheckMs = 60'000;
+
+  Account(const ServiceApi& api, TokenVault& tokens);
+  Account(const Account&) = delete;
+  Account& operator=(const Account&) = delete;
+  // Disposes: no timer outlives the account.
+  ~Account();
+
+  // Starts as `checking`.
+  ValueCell<AccountState>& state() { return state_; }
+  // True while `active` or `unreachable`: the upload queue's gate.
+  bool canUpload() const;
+
+  // Reads the stored token: without one the account is `signed-out` (no
+  // request is sent), else check(). When the vault cannot be opened it fails
+  // with the vault's failure and the state stays `checking`.
+  Task<void> start();
+
+  // Cancels a pending re-check and asks the service for the user: `active`
+  // with it on success, else the failure goes to handleError. The state does
+  // not change while the request runs.
+  Task<void> check();
+
+  // Completes with true when `error` was an account matter (an ApiError 401 or
+  // 403), after changing the state; with false otherwise, after marking the
+  // account unreachable when no answer came or the status was 500 or above.
+  // Callers stop their own work on true.
+  Task<bool> handleError(std::exception_ptr error);
+
+  // Cancels a pending re-check, removes the token from the vault (the service
+  // is not told), forgets the user and sets `signed-out`. When the vault fails,
+  // it fails with that failure and the state stays as it was.
+  Task<void> signOut();
+
+  // Cancels a pending re-check (the core's stop).
+  void dispose();
+
+ private:
+  Task<void> revoked();
+  void refused(const std::optional<std::string>& standing, const std::string& message);
+  void unreachable();
+  void scheduleRecheck(std::int64_t delayMs);
+  void cancelRecheck();
+
+  const ServiceApi& api_;
+  TokenVault& tokens_;
+  Loop& loop_;
+  ValueCell<AccountState> state_;
+  // The last user the service named: kept across states until a 401 or sign-out.
+  std::optional<AccountUser> user_;
+  std::optional<Loop::TimerId> recheck_;
+};
+
+}  // namespace quillmark
