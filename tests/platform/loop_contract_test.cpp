@@ -244,22 +244,27 @@ TYPED_TEST(LoopContract, TheCurrentLoopIsTheNewestThatStillExists) {
   }
 }
 
-// Counts its destruction, and reaches the loop from its destructor as a
-// coroutine's locals may: the dying loop is still current and takes the work.
+// Logs its destruction, and reaches the loop from its destructor as a
+// coroutine's locals may: the dying loop is still current and takes the work,
+// which may hold another of these (`then`), dropped in turn.
 struct ReachesLoopWhenDestroyed {
-  ReachesLoopWhenDestroyed(const Loop* dying, std::vector<std::string>& log, std::string what)
-      : loop(dying), seen(log), name(std::move(what)) {}
+  ReachesLoopWhenDestroyed(const Loop* dying, std::vector<std::string>& log, std::string what,
+                           std::string next = {})
+      : loop(dying), seen(log), name(std::move(what)), then(std::move(next)) {}
   ReachesLoopWhenDestroyed(const ReachesLoopWhenDestroyed&) = delete;
   ReachesLoopWhenDestroyed& operator=(const ReachesLoopWhenDestroyed&) = delete;
   ~ReachesLoopWhenDestroyed() {
     seen.push_back(name + (&Loop::current() == loop ? " on the dying loop" : " elsewhere"));
     Loop::current().cancelTimer(1);
-    Loop::current().post([] {});
     Loop::current().startTimer(0, [] {});
+    if (then.empty()) return;
+    auto next = std::make_shared<ReachesLoopWhenDestroyed>(loop, seen, then);
+    Loop::current().post([next] {});
   }
   const Loop* loop;
   std::vector<std::string>& seen;
   std::string name;
+  std::string then;
 };
 
 Task<void> sleepHolding([[maybe_unused]] std::shared_ptr<ReachesLoopWhenDestroyed> held) {
@@ -271,11 +276,11 @@ TYPED_TEST(LoopContract, PendingWorkIsDroppedUnrunWhenTheLoopGoesAndWhatWaitsOnI
   Loop& loop = this->loop();
   std::vector<std::string> destroyed;
   bool ran = false;
-  auto held = [&](const std::string& what) {
-    return std::make_shared<ReachesLoopWhenDestroyed>(&loop, destroyed, what);
+  auto held = [&](const std::string& what, const std::string& then = {}) {
+    return std::make_shared<ReachesLoopWhenDestroyed>(&loop, destroyed, what, then);
   };
-  loop.post([&ran, keep = held("posted")] { ran = true; });
-  loop.startTimer(0, [&ran, keep = held("timer")] { ran = true; });
+  loop.post([&ran, keep = held("posted", "posted while dropping")] { ran = true; });
+  loop.startTimer(0, [&ran, keep = held("timer", "posted by a dropped timer")] { ran = true; });
   loop.startTimer(1, [&ran, keep = held("repeating timer")] { ran = true; }, true);
   sleepHolding(held("sleeping coroutine")).detach();
   this->subject.destroy();
@@ -283,6 +288,8 @@ TYPED_TEST(LoopContract, PendingWorkIsDroppedUnrunWhenTheLoopGoesAndWhatWaitsOnI
   EXPECT_FALSE(ran);
   EXPECT_THAT(destroyed, ::testing::UnorderedElementsAre(
                              "posted on the dying loop", "timer on the dying loop",
+                             "posted while dropping on the dying loop",
+                             "posted by a dropped timer on the dying loop",
                              "repeating timer on the dying loop",
                              "sleeping coroutine on the dying loop"));
 }
