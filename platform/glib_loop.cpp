@@ -1,13 +1,14 @@
 #include "platform/glib_loop.hpp"
 
 #include <algorithm>
+#include <optional>
 
 namespace quillmark {
 
 namespace {
 
 // A GSource that carries its loop, so the dispatch function can find it.
-struct TimerSource {
+struct LoopSource {
   GSource source;
   GlibLoop* loop;
 };
@@ -17,121 +18,106 @@ struct TimerSource {
 GlibLoop::GlibLoop(GMainContext* context)
     : context_(context != nullptr ? g_main_context_ref(context)
                                   : g_main_context_ref_thread_default()) {
-  static GSourceFuncs funcs = {nullptr, nullptr, &GlibLoop::runDueTimers, nullptr, nullptr, nullptr};
-  timerSource_ = g_source_new(&funcs, sizeof(TimerSource));
-  reinterpret_cast<TimerSource*>(timerSource_)->loop = this;
-  g_source_set_ready_time(timerSource_, -1);
-  g_source_attach(timerSource_, context_);
+  static GSourceFuncs funcs = {nullptr, nullptr, &GlibLoop::dispatch, nullptr, nullptr, nullptr};
+  source_ = g_source_new(&funcs, sizeof(LoopSource));
+  reinterpret_cast<LoopSource*>(source_)->loop = this;
+  g_source_set_ready_time(source_, -1);
+  g_source_attach(source_, context_);
   makeCurrent();
 }
 
 GlibLoop::~GlibLoop() {
+  assertLoopThread();
   // Drops what is pending while still current: what a dropped callback
-  // destroys (a suspended coroutine) may reach the loop, and post or cancel
-  // again. Destroyed outside the lock, which such a post takes.
-  for (;;) {
-    std::deque<Callback> posted;
-    {
-      std::lock_guard lock(mutex_);
-      posted.swap(posted_);
-    }
-    std::map<TimerId, Timer> timers;
-    timers.swap(timers_);
-    dueOrder_.clear();
-    if (posted.empty() && timers.empty()) break;
+  // destroys (a suspended coroutine) may reach the loop, and post or start a
+  // timer again.
+  while (dropPending()) {
   }
-  g_source_destroy(timerSource_);
-  g_source_unref(timerSource_);
-  {
-    std::lock_guard lock(mutex_);
-    if (postSource_ != nullptr) {
-      g_source_destroy(postSource_);
-      g_source_unref(postSource_);
-      postSource_ = nullptr;
-    }
-  }
+  g_source_destroy(source_);
+  g_source_unref(source_);
   releaseCurrent();
   g_main_context_unref(context_);
 }
 
-void GlibLoop::post(Callback callback) {
-  std::lock_guard lock(mutex_);
-  posted_.push_back(std::move(callback));
-  if (postSource_ != nullptr) return;
-  // One idle source drains the whole queue; attaching it wakes the context.
-  postSource_ = g_idle_source_new();
-  g_source_set_priority(postSource_, G_PRIORITY_DEFAULT);
-  g_source_set_callback(postSource_, &GlibLoop::runPosted, this, nullptr);
-  g_source_attach(postSource_, context_);
+bool GlibLoop::dropPending() {
+  std::deque<Callback> posted;
+  {
+    std::lock_guard lock(mutex_);
+    posted.swap(posted_);
+  }
+  // Destroyed outside the lock, which a post from a destructor takes.
+  bool hadTimers = timers_.clear();
+  return hadTimers || !posted.empty();
 }
 
-gboolean GlibLoop::runPosted(gpointer self) noexcept {
-  auto* loop = static_cast<GlibLoop*>(self);
-  std::deque<Callback> batch;
+void GlibLoop::post(Callback callback) {
+  bool wasEmpty = false;
   {
-    std::lock_guard lock(loop->mutex_);
-    batch.swap(loop->posted_);
-    g_source_unref(loop->postSource_);
-    loop->postSource_ = nullptr;
+    std::lock_guard lock(mutex_);
+    wasEmpty = posted_.empty();
+    posted_.push_back(std::move(callback));
   }
-  // Callbacks posted while this batch runs go to a fresh source, so they run
-  // after it, in a later iteration of the context.
-  for (auto& callback : batch) callback();
-  return G_SOURCE_REMOVE;
+  // Only the first post wakes the context; arm() sees the ones that follow.
+  if (wasEmpty) g_source_set_ready_time(source_, 0);
 }
 
 Loop::TimerId GlibLoop::startTimer(std::int64_t delayMs, Callback callback, bool repeat) {
-  TimerId id = nextTimerId_++;
-  gint64 intervalUs = std::clamp<std::int64_t>(delayMs, 0, G_MAXINT64 / 2000) * 1000;
-  timers_.emplace(id, Timer{0, intervalUs, repeat, std::move(callback)});
-  schedule(id, g_get_monotonic_time() + intervalUs);
-  armTimerSource();
+  assertLoopThread();
+  std::int64_t delayUs = std::clamp<std::int64_t>(delayMs, 0, G_MAXINT64 / 2000) * 1000;
+  TimerId id = timers_.start(g_get_monotonic_time(), delayUs, std::move(callback), repeat);
+  arm();
   return id;
 }
 
 void GlibLoop::cancelTimer(TimerId id) {
-  auto it = timers_.find(id);
-  if (it == timers_.end()) return;
-  dueOrder_.erase({it->second.dueUs, id});
-  timers_.erase(it);
-  armTimerSource();
+  assertLoopThread();
+  timers_.cancel(id);
+  arm();
 }
 
-std::int64_t GlibLoop::nowMs() const { return g_get_real_time() / 1000; }
-
-void GlibLoop::schedule(TimerId id, gint64 dueUs) {
-  timers_.at(id).dueUs = dueUs;
-  dueOrder_.insert({dueUs, id});
+std::int64_t GlibLoop::nowMs() const {
+  assertLoopThread();
+  return g_get_real_time() / 1000;
 }
 
-void GlibLoop::armTimerSource() {
-  g_source_set_ready_time(timerSource_, dueOrder_.empty() ? -1 : dueOrder_.begin()->first);
-}
-
-gboolean GlibLoop::runDueTimers(GSource* source, GSourceFunc, gpointer) noexcept {
-  GlibLoop* loop = reinterpret_cast<TimerSource*>(source)->loop;
-  // Timers that fall due while these run (a zero delay started by a callback)
-  // wait for the next dispatch, so a callback cannot starve the context.
-  gint64 now = g_get_monotonic_time();
-  while (!loop->dueOrder_.empty() && loop->dueOrder_.begin()->first <= now) {
-    TimerId id = loop->dueOrder_.begin()->second;
-    loop->dueOrder_.erase(loop->dueOrder_.begin());
-    Timer& timer = loop->timers_.at(id);
-    Callback callback;
-    if (timer.repeat) {
-      // The next run keeps the rhythm, but a loop that fell behind does not
-      // run a burst of catch-up calls.
-      gint64 next = timer.dueUs + timer.intervalUs;
-      loop->schedule(id, next > now ? next : now + std::max<gint64>(timer.intervalUs, 1));
-      callback = timer.callback;  // a copy: the callback may cancel its own timer
-    } else {
-      callback = std::move(timer.callback);
-      loop->timers_.erase(id);
-    }
-    callback();
-  }
-  loop->armTimerSource();
+gboolean GlibLoop::dispatch(GSource* source, GSourceFunc, gpointer) noexcept {
+  reinterpret_cast<LoopSource*>(source)->loop->runTurn();
   return G_SOURCE_CONTINUE;
+}
+
+void GlibLoop::runTurn() {
+  gint64 now = g_get_monotonic_time();
+  std::deque<Callback> batch;
+  {
+    std::lock_guard lock(mutex_);
+    batch.swap(posted_);
+  }
+  while (!batch.empty()) {
+    Callback callback = std::move(batch.front());
+    batch.pop_front();
+    runCallback(callback);
+  }
+  // Timers that fall due from here on (a zero delay started by a callback)
+  // wait for the next turn too.
+  while (!hasPosted()) {
+    Callback due = timers_.takeDue(now);
+    if (!due) break;
+    runCallback(due);
+  }
+  arm();
+}
+
+void GlibLoop::arm() {
+  std::optional<std::int64_t> due = timers_.nextDue();
+  g_source_set_ready_time(source_, due ? *due : -1);
+  // Looked at after the timers: a post that lands from here on finds the
+  // queue empty and wakes the source itself.
+  if (hasPosted()) g_source_set_ready_time(source_, 0);
+}
+
+bool GlibLoop::hasPosted() {
+  std::lock_guard lock(mutex_);
+  return !posted_.empty();
 }
 
 }  // namespace quillmark

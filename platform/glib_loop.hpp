@@ -1,20 +1,21 @@
 // GlibLoop: the Loop on a GLib main context, the one GTK, the web view and the
 // tray run on. Callbacks run while the context's owner thread iterates it (the
 // application's main loop); post() may be called from any thread and is how
-// worker threads hand their results back. Timers run on GLib's monotonic clock
-// in order of their due time (ties in start order), like every other Loop.
+// worker threads hand their results back. Timers run on GLib's monotonic clock.
+// One source runs the loop's turns: the callbacks posted so far, then the
+// timers due, as the rules in ui/core/loop.hpp say. What a turn posts waits for
+// the next, so the context's other sources of its priority (GTK's events) run
+// in between.
 // The loop must outlive every thread that may still post to it.
 #pragma once
 
 #include "ui/async/loop.hpp"
+#include "ui/async/timer_queue.hpp"
 
 #include <glib.h>
 
 #include <deque>
-#include <map>
 #include <mutex>
-#include <set>
-#include <utility>
 
 namespace quillmark {
 
@@ -30,30 +31,19 @@ class GlibLoop final : public Loop {
   std::int64_t nowMs() const override;
 
  private:
-  struct Timer {
-    gint64 dueUs;  // monotonic
-    gint64 intervalUs;
-    bool repeat;
-    Callback callback;
-  };
-  using DueKey = std::pair<gint64, TimerId>;
-
-  static gboolean runPosted(gpointer self) noexcept;
-  static gboolean runDueTimers(GSource* source, GSourceFunc, gpointer) noexcept;
-  void schedule(TimerId id, gint64 dueUs);
-  void armTimerSource();
+  static gboolean dispatch(GSource* source, GSourceFunc, gpointer) noexcept;
+  void runTurn();
+  void arm();
+  bool hasPosted();
+  bool dropPending();
 
   GMainContext* context_;
+  GSource* source_;  // ready while posted work waits or once a timer falls due
 
   std::mutex mutex_;
-  std::deque<Callback> posted_;
-  GSource* postSource_ = nullptr;  // attached while posted_ waits to run
+  std::deque<Callback> posted_;  // guarded by mutex_
 
-  // Loop thread only: one source wakes the context at the earliest due time.
-  GSource* timerSource_;
-  std::map<TimerId, Timer> timers_;
-  std::set<DueKey> dueOrder_;
-  TimerId nextTimerId_ = 1;
+  TimerQueue timers_;  // in monotonic microseconds
 };
 
 }  // namespace quillmark

@@ -3,6 +3,9 @@
 // each at its own due time, with the posted work in between. Hours of timers
 // take microseconds and no test waits.
 //
+// It keeps the rules of every Loop (ui/core/loop.hpp): posted work first, a
+// throwing callback reported to the unhandled-failure handler.
+//
 // Two clocks: elapsed time for timers, starting at 0, and a wall clock for
 // nowMs(), starting at kStartWallClockMs. Moving time moves both; the wall clock
 // can also jump alone, as when a computer wakes from sleep.
@@ -14,14 +17,13 @@
 #pragma once
 
 #include "ui/async/loop.hpp"
+#include "ui/async/timer_queue.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <mutex>
-#include <unordered_map>
-#include <utility>
+#include <optional>
 
 namespace quillmark::testing {
 
@@ -36,17 +38,16 @@ class VirtualLoop final : public Loop {
   void post(Callback callback) override;
   TimerId startTimer(std::int64_t delayMs, Callback callback, bool repeat = false) override;
   void cancelTimer(TimerId id) override;
-  std::int64_t nowMs() const override { return wallClockMs_; }
+  std::int64_t nowMs() const override;
 
   std::int64_t monotonicMs() const { return monotonicMs_; }
-  std::size_t pendingTimers() const { return schedule_.size(); }
+  std::size_t pendingTimers() const { return timers_.size(); }
 
   // Sets the wall clock, or moves it by `ms`, without firing any timer.
   void setWallClock(std::int64_t epochMs) { wallClockMs_ = epochMs; }
   void jumpWallClock(std::int64_t ms) { wallClockMs_ += ms; }
 
-  // Runs posted callbacks and the timers due now until none are left. A
-  // callback's exception propagates; what is still pending stays.
+  // Runs posted callbacks and the timers due now until none are left.
   void runReady();
 
   // Moves time forward by `ms`, firing the timers due on the way.
@@ -60,8 +61,9 @@ class VirtualLoop final : public Loop {
     const std::int64_t deadline = monotonicMs_ + maxMs;
     runReady();
     while (!done()) {
-      if (schedule_.empty()) return false;
-      std::int64_t due = schedule_.begin()->first.first;
+      std::optional<std::int64_t> next = timers_.nextDue();
+      if (!next) return false;
+      std::int64_t due = *next;
       if (due > deadline) {
         moveTo(deadline);
         runReady();
@@ -75,30 +77,17 @@ class VirtualLoop final : public Loop {
 
   // runUntil() no timer is left. Gives false when the limit came first.
   bool runUntilIdle(std::int64_t maxMs = kDayMs) {
-    return runUntil([this] { return schedule_.empty(); }, maxMs);
+    return runUntil([this] { return timers_.size() == 0; }, maxMs);
   }
 
  private:
-  // Timers in firing order: by due time, then by when they were scheduled.
-  using Slot = std::pair<std::int64_t, std::uint64_t>;
-  struct Timer {
-    TimerId id;
-    std::int64_t intervalMs;
-    bool repeat;
-    Callback callback;
-  };
-
-  bool runOnePosted();
-  bool fireOneDueTimer();
+  Callback takePosted();
   void moveTo(std::int64_t monotonicMs);
   bool dropPending();
 
   std::mutex postedMutex_;
-  std::deque<Callback> posted_;
-  std::map<Slot, Timer> schedule_;
-  std::unordered_map<TimerId, Slot> slots_;
-  TimerId nextId_ = 1;
-  std::uint64_t nextOrder_ = 1;
+  std::deque<Callback> posted_;  // guarded by postedMutex_
+  TimerQueue timers_;
   std::int64_t monotonicMs_ = 0;
   std::int64_t wallClockMs_ = kStartWallClockMs;
 };

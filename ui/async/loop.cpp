@@ -9,25 +9,55 @@
 namespace quillmark {
 
 namespace {
+
+// The newest loop on this thread; each loop links to the one made before it.
 thread_local Loop* currentLoop = nullptr;
+
+[[noreturn]] void stop(const char* line) {
+  std::fputs(line, stderr);
+  std::abort();
 }
 
+}  // namespace
+
 Loop& Loop::current() {
-  if (currentLoop == nullptr) {
-    // A coroutine resumed on a thread without a loop is a programming error.
-    std::fputs("quillmark: no event loop on this thread\n", stderr);
-    std::abort();
-  }
+  // A coroutine resumed on a thread without a loop is a programming error.
+  if (currentLoop == nullptr) stop("quillmark: no event loop on this thread\n");
   return *currentLoop;
 }
 
 void Loop::makeCurrent() {
+  thread_ = std::this_thread::get_id();
   previous_ = currentLoop;
   currentLoop = this;
 }
 
 void Loop::releaseCurrent() {
-  if (currentLoop == this) currentLoop = previous_;
+  assertLoopThread();
+  // Unlinked wherever it sits: loops need not die in the reverse order of
+  // their making.
+  for (Loop** link = &currentLoop; *link != nullptr; link = &(*link)->previous_) {
+    if (*link == this) {
+      *link = previous_;
+      return;
+    }
+  }
+}
+
+void Loop::assertLoopThread() const {
+#ifndef NDEBUG
+  if (std::this_thread::get_id() != thread_) {
+    stop("quillmark: loop-thread-only call made on another thread\n");
+  }
+#endif
+}
+
+void Loop::runCallback(const Callback& callback) noexcept {
+  try {
+    callback();
+  } catch (...) {
+    reportUnhandledFailure(std::current_exception());
+  }
 }
 
 void setUnhandledFailureHandler(std::function<void(std::exception_ptr)> handler) {
