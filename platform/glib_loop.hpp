@@ -3,7 +3,7 @@
 // application's main loop); post() may be called from any thread and is how
 // worker threads hand their results back. Timers run on GLib's monotonic clock.
 // One source runs the loop's turns: the callbacks posted so far, then the
-// timers due, as the rules in ui/core/loop.hpp say. What a turn posts waits for
+// timers due, as the rules in ui/async/loop.hpp say. What a turn posts waits for
 // the next, so the context's other sources of its priority (GTK's events) run
 // in between.
 // The loop must outlive every thread that may still post to it.

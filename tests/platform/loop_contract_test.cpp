@@ -1,4 +1,4 @@
-// The loop's rules (ui/core/loop.hpp), checked alike on the GLib loop the
+// The loop's rules (ui/async/loop.hpp), checked alike on the GLib loop the
 // program runs on and on the virtual loop the interface's tests run on, so that
 // what those tests show holds in the program.
 #include "platform/glib_loop.hpp"

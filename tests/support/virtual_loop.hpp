@@ -3,7 +3,7 @@
 // each at its own due time, with the posted work in between. Hours of timers
 // take microseconds and no test waits.
 //
-// It keeps the rules of every Loop (ui/core/loop.hpp): posted work first, a
+// It keeps the rules of every Loop (ui/async/loop.hpp): posted work first, a
 // throwing callback reported to the unhandled-failure handler.
 //
 // Two clocks: elapsed time for timers, starting at 0, and a wall clock for

@@ -21,7 +21,7 @@
 //   with "quillmark: loop-thread-only call made on another thread" otherwise.
 //
 // Destroying a loop drops its pending callbacks and timers without running them.
-// A coroutine suspended on one of them is destroyed with it (ui/core/task.hpp),
+// A coroutine suspended on one of them is destroyed with it (ui/async/task.hpp),
 // so implementations drop their work while they are still current, before they
 // call releaseCurrent().
 #pragma once
@@ -85,7 +85,7 @@ class Loop {
 };
 
 // The loop-wide handler for failures that nothing else will see: a task's
-// failure that no handle awaited (ui/core/task.hpp), a cancel callback's
+// failure that no handle awaited (ui/async/task.hpp), a cancel callback's
 // failure, a loop callback's failure. It belongs to the current loop; each loop
 // starts with the default, which writes "Quillmark: unhandled failure: " and the
 // failure's text to standard error (the console log). An empty handler restores
