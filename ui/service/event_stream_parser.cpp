@@ -24,19 +24,16 @@ std::optional<StreamEvent> EventStreamParser::next() {
     // Where the last search stopped, so that a long line fed in small pieces
     // is searched once.
     const std::size_t end = text_.find_first_of("\r\n", std::max(parsed_, searched_));
-    if (end == std::string::npos) {
-      searched_ = text_.size();
-      if (text_.size() - parsed_ > kMaxLineBytes) {
-        throw NetworkError("The event stream sent a line longer than " +
-                           std::to_string(kMaxLineBytes) + " bytes.");
-      }
-      return std::nullopt;
-    }
-    const std::string_view line(text_.data() + parsed_, end - parsed_);
-    if (line.size() > kMaxLineBytes) {
+    const std::size_t lineEnd = end == std::string::npos ? text_.size() : end;
+    if (lineEnd - parsed_ > kMaxLineBytes) {
       throw NetworkError("The event stream sent a line longer than " +
                          std::to_string(kMaxLineBytes) + " bytes.");
     }
+    if (end == std::string::npos) {
+      searched_ = text_.size();
+      return std::nullopt;
+    }
+    const std::string_view line(text_.data() + parsed_, end - parsed_);
     afterCr_ = text_[end] == '\r';
     parsed_ = end + 1;
     if (line.empty()) {
