@@ -10,50 +10,85 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 }  // namespace
 
 std::string decodeUtf8Text(std::string_view bytes) {
-  if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(3);
+  Utf8Decoder decoder;
+  std::string text = decoder.decode(bytes);
+  text += decoder.finish();
+  return text;
+}
+
+std::string Utf8Decoder::decode(std::string_view bytes) {
   std::string text;
-  text.reserve(bytes.size());
+  text.reserve(held_.size() + bytes.size());
   std::size_t i = 0;
   while (i < bytes.size()) {
-    auto lead = static_cast<unsigned char>(bytes[i]);
-    if (lead < 0x80) {
-      text += bytes[i++];
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (needed_ == 0) {
+      if (byte < 0x80) {
+        std::size_t end = i + 1;
+        while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) < 0x80) ++end;
+        append(text, bytes.substr(i, end - i));
+        i = end;
+        continue;
+      }
+      begin(byte);
+      if (needed_ == 0) append(text, kReplacement);
+      ++i;
       continue;
     }
-    // The number of continuation bytes, and the range the first of them must lie
-    // in (which rules out overlong forms, surrogates and values past U+10FFFF).
-    int needed = 0;
-    unsigned char lower = 0x80, upper = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      needed = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      needed = 2;
-      if (lead == 0xE0) lower = 0xA0;
-      if (lead == 0xED) upper = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      needed = 3;
-      if (lead == 0xF0) lower = 0x90;
-      if (lead == 0xF4) upper = 0x8F;
+    if (byte < lower_ || byte > upper_) {
+      // One U+FFFD for the beginning; the byte that broke it starts anew.
+      needed_ = 0;
+      held_.clear();
+      append(text, kReplacement);
+      continue;
     }
-    std::size_t end = i + 1;
-    int seen = 0;
-    while (seen < needed && end < bytes.size()) {
-      auto next = static_cast<unsigned char>(bytes[end]);
-      if (next < lower || next > upper) break;
-      lower = 0x80;
-      upper = 0xBF;
-      ++end;
-      ++seen;
+    held_ += static_cast<char>(byte);
+    lower_ = 0x80;
+    upper_ = 0xBF;
+    if (--needed_ == 0) {
+      append(text, held_);
+      held_.clear();
     }
-    if (needed > 0 && seen == needed) {
-      text.append(bytes.substr(i, end - i));
-    } else {
-      // The byte that broke the sequence starts the next one.
-      text += kReplacement;
-    }
-    i = end;
+    ++i;
   }
   return text;
+}
+
+std::string Utf8Decoder::finish() {
+  std::string text;
+  if (needed_ > 0) {
+    needed_ = 0;
+    held_.clear();
+    append(text, kReplacement);
+  }
+  return text;
+}
+
+void Utf8Decoder::begin(unsigned char lead) {
+  lower_ = 0x80;
+  upper_ = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    needed_ = 1;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    needed_ = 2;
+    if (lead == 0xE0) lower_ = 0xA0;
+    if (lead == 0xED) upper_ = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    needed_ = 3;
+    if (lead == 0xF0) lower_ = 0x90;
+    if (lead == 0xF4) upper_ = 0x8F;
+  } else {
+    return;  // no sequence starts with this byte
+  }
+  held_.assign(1, static_cast<char>(lead));
+}
+
+void Utf8Decoder::append(std::string& text, std::string_view decoded) {
+  if (atStart_) {
+    atStart_ = false;
+    if (decoded == kByteOrderMark) return;
+  }
+  text.append(decoded);
 }
 
 }  // namespace quillmark

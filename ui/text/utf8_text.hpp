@@ -10,4 +10,27 @@ namespace quillmark {
 
 std::string decodeUtf8Text(std::string_view bytes);
 
+// The same decoding for bytes that arrive in pieces: the text comes out the
+// same however the bytes are cut. A sequence cut by the end of one piece is held
+// until the next piece completes or breaks it.
+class Utf8Decoder {
+ public:
+  // The text of `bytes`, less the beginning of a sequence they end in.
+  std::string decode(std::string_view bytes);
+  // The end of the input: a sequence left unfinished becomes one U+FFFD.
+  std::string finish();
+
+ private:
+  void begin(unsigned char lead);
+  void append(std::string& text, std::string_view decoded);
+
+  std::string held_;  // the beginning of an unfinished sequence
+  int needed_ = 0;    // its continuation bytes still to come
+  // The range the next continuation byte must lie in, which rules out overlong
+  // forms, surrogates and values past U+10FFFF.
+  unsigned char lower_ = 0x80;
+  unsigned char upper_ = 0xBF;
+  bool atStart_ = true;  // a byte-order mark is dropped only here
+};
+
 }  // namespace quillmark

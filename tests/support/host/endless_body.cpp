@@ -1,19 +1,23 @@
 #include "tests/support/host/endless_body.hpp"
 
+#include <utility>
+
 namespace quillmark::testing {
 
-EndlessBody::EndlessBody(LoopbackServer& server, const std::string& path) {
+EndlessBody::EndlessBody(LoopbackServer& server, const std::string& path, std::string first,
+                         std::string more)
+    : first_(std::move(first)), more_(std::move(more)) {
   server.routes().Get(path, [this](const httplib::Request&, httplib::Response& res) {
     res.set_chunked_content_provider("application/octet-stream",
                                      [this](std::size_t, httplib::DataSink& sink) {
-                                       sink.write("first", 5);
+                                       sink.write(first_.data(), first_.size());
                                        if (!goOn_.try_acquire_for(std::chrono::seconds(10)))
                                          return false;
                                        // Once the client has closed its end, a write fails within a
                                        // few tries; while it is open, these small writes all fit in
                                        // the socket's buffers.
                                        for (int i = 0; i < 10000; ++i) {
-                                         if (!sink.write("more more more..", 16)) {
+                                         if (!sink.write(more_.data(), more_.size())) {
                                            wentAway_.release();
                                            return false;
                                          }

@@ -1,7 +1,7 @@
 // EndlessBody: a route on a LoopbackServer whose answer starts with the bytes
-// "first" and then, once the test lets it go on, runs until the client goes
-// away, for tests that end a request while its body is read. It tells whether
-// the client closed its end.
+// `first` and then, once the test lets it go on, repeats `more` until the
+// client goes away, for tests that end a request while its body is read. It
+// tells whether the client closed its end.
 #pragma once
 
 #include <chrono>
@@ -15,7 +15,8 @@ namespace quillmark::testing {
 class EndlessBody {
  public:
   // Serves GET `path`; add it before the server starts.
-  EndlessBody(LoopbackServer& server, const std::string& path);
+  EndlessBody(LoopbackServer& server, const std::string& path, std::string first = "first",
+              std::string more = "more more more..");
 
   // Lets the body go on after its first bytes.
   void goOn() { goOn_.release(); }
@@ -23,6 +24,8 @@ class EndlessBody {
   bool clientWentAway() { return wentAway_.try_acquire_for(std::chrono::seconds(10)); }
 
  private:
+  std::string first_;
+  std::string more_;
   std::binary_semaphore goOn_{0};
   std::binary_semaphore wentAway_{0};
 };

@@ -69,5 +69,38 @@ TEST(Utf8Text, MatchesTheBrowserDecoder) {
   }
 }
 
+// Bytes that arrive in pieces decode to the text of the whole, wherever the
+// pieces are cut: within a sequence, within a byte-order mark, before the byte
+// that breaks a sequence.
+TEST(Utf8Text, ThePieceDecoderGivesTheSameTextHoweverTheBytesAreCut) {
+  std::mt19937 random(11);
+  const unsigned char interesting[] = {0x41, 0x0A, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBB,
+                                       0xBF, 0xC2, 0xDF, 0xE0, 0xE2, 0xED, 0xEF, 0xF0,
+                                       0xF4, 0xF5, 0xFF};
+  std::vector<std::string> samples = {"\xEF\xBB\xBFQuillmark", "\xEF\xBB\xBF\xEF\xBB\xBF",
+                                      "Gr\xC3\xBC\xC3\x9F \xF0\x9F\x8E\xAE", "x\xF0\x9F\x8E"};
+  for (int i = 0; i < 2000; ++i) {
+    std::string bytes;
+    int length = static_cast<int>(random() % 10);
+    for (int j = 0; j < length; ++j) {
+      bytes += static_cast<char>(interesting[random() % sizeof interesting]);
+    }
+    samples.push_back(bytes);
+  }
+  for (const std::string& bytes : samples) {
+    const std::string whole = decodeUtf8Text(bytes);
+    for (std::size_t first = 0; first <= bytes.size(); ++first) {
+      for (std::size_t second = first; second <= bytes.size(); ++second) {
+        Utf8Decoder decoder;
+        std::string text = decoder.decode(std::string_view(bytes).substr(0, first));
+        text += decoder.decode(std::string_view(bytes).substr(first, second - first));
+        text += decoder.decode(std::string_view(bytes).substr(second));
+        text += decoder.finish();
+        ASSERT_EQ(text, whole) << base64Encode(bytes) << " cut at " << first << ", " << second;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quillmark

@@ -1,0 +1,72 @@
+// Replays the event stream fuzzer's kept inputs: each reads the same whole and
+// one byte at a time, stays within the bounds, and leaves the connection closed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/file_contents.hpp"
+#include "tests/support/run_task.hpp"
+#include "tests/support/scripted_fetch.hpp"
+#include "tests/support/virtual_loop.hpp"
+#include "ui/core/errors.hpp"
+#include "ui/service/event_stream_parser.hpp"
+#include "ui/service/read_event_stream.hpp"
+
+namespace quillmark {
+namespace {
+
+struct Read {
+  std::vector<StreamEvent> events;
+  std::string failure;
+  bool operator==(const Read&) const = default;
+};
+
+Read readInPieces(testing::VirtualLoop& loop, std::string_view bytes, std::size_t pieceSize) {
+  auto body = std::make_shared<testing::StreamedBody>();
+  for (std::size_t at = 0; at < bytes.size(); at += pieceSize) {
+    body->push(std::string(bytes.substr(at, pieceSize)));
+  }
+  body->end();
+  Read read;
+  CancelSource connection;
+  Task<void> reading = readEventStream(
+      FetchAnswer{200, "OK", {}, body}, [] {},
+      [&read](const StreamEvent& event) {
+        read.events.push_back(event);
+        return true;
+      },
+      connection);
+  try {
+    testing::runTask(loop, reading);
+  } catch (const NetworkError& error) {
+    read.failure = error.what();
+  }
+  EXPECT_TRUE(connection.cancelled());
+  return read;
+}
+
+TEST(EventStreamCorpus, EveryKeptInputReadsTheSameHoweverItIsCut) {
+  const std::filesystem::path corpus =
+      std::filesystem::path(QUILLMARK_SOURCE_DIR) / "fuzz/corpus/event_stream";
+  ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
+  testing::VirtualLoop loop;
+  bool any = false;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    const std::string bytes = testing::readAll(entry.path());
+    any = true;
+    const Read whole = readInPieces(loop, bytes, bytes.size() + 1);
+    ASSERT_EQ(readInPieces(loop, bytes, 1), whole);
+    for (const StreamEvent& event : whole.events) {
+      EXPECT_LE(event.data.size(), EventStreamParser::kMaxDataBytes);
+      EXPECT_LE(event.event.size(), EventStreamParser::kMaxLineBytes);
+    }
+  }
+  EXPECT_TRUE(any) << "the corpus is empty";
+}
+
+}  // namespace
+}  // namespace quillmark
