@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "ui/core/errors.hpp"
-#include "ui/core/utf8_text.hpp"
 #include "ui/service/event_stream_parser.hpp"
 #include "ui/service/read_event_stream.hpp"
+#include "ui/text/utf8_text.hpp"
 
 namespace {
 

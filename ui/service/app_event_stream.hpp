@@ -13,8 +13,8 @@
 #include <functional>
 #include <string>
 
+#include "ui/async/value_cell.hpp"
 #include "ui/core/errors.hpp"
-#include "ui/core/value_cell.hpp"
 #include "ui/service/event_stream.hpp"
 #include "ui/service/service_api.hpp"
 

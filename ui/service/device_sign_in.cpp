@@ -4,11 +4,11 @@
 #include <cmath>
 #include <utility>
 
+#include "ui/async/loop.hpp"
 #include "ui/core/errors.hpp"
-#include "ui/core/loop.hpp"
-#include "ui/core/url.hpp"
 #include "ui/service/event_stream.hpp"
 #include "ui/service/sign_in_errors.hpp"
+#include "ui/text/url.hpp"
 
 namespace quillmark {
 
@@ -83,20 +83,6 @@ EventStreamOptions deviceStreamOptions() {
   return options;
 }
 
-// Removes a listener from its cell when it goes out of scope.
-class ListenerRemover {
- public:
-  explicit ListenerRemover(std::function<void()> remove) : remove_(std::move(remove)) {}
-  ListenerRemover(const ListenerRemover&) = delete;
-  ListenerRemover& operator=(const ListenerRemover&) = delete;
-  ~ListenerRemover() {
-    if (remove_) remove_();
-  }
-
- private:
-  std::function<void()> remove_;
-};
-
 }  // namespace
 
 std::int64_t signInWallClock() { return Loop::current().nowMs(); }
@@ -126,11 +112,11 @@ Task<DeviceSignIn> runDeviceSignIn(const ServiceApi& api, UrlOpener& opener,
         if (event.event == "device") sleeper.fire();
       },
       deviceStreamOptions());
-  const ListenerRemover onLive(
+  const Subscription onLive =
       options.onLive ? deviceStream.state().subscribe([&options](EventStreamState state) {
         options.onLive(state == EventStreamState::live);
       })
-                     : std::function<void()>());
+                     : Subscription();
   deviceStream.start();
 
   while (clock() < deadline) {

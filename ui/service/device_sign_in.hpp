@@ -27,9 +27,9 @@
 #include <optional>
 #include <string>
 
-#include "ui/core/cancel.hpp"
-#include "ui/core/task.hpp"
-#include "ui/core/url_opener.hpp"
+#include "ui/async/cancel.hpp"
+#include "ui/async/task.hpp"
+#include "ui/ports/url_opener.hpp"
 #include "ui/service/service_api.hpp"
 #include "ui/service/wakeable_sleeper.hpp"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "ui/core/loop.hpp"
-#include "ui/core/sleep.hpp"
+#include "ui/async/loop.hpp"
+#include "ui/async/sleep.hpp"
 #include "ui/service/read_event_stream.hpp"
 
 namespace quillmark {

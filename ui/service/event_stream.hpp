@@ -22,11 +22,11 @@
 #include <string>
 #include <vector>
 
-#include "ui/core/cancel.hpp"
+#include "ui/async/cancel.hpp"
+#include "ui/async/task.hpp"
+#include "ui/async/value_cell.hpp"
 #include "ui/core/errors.hpp"
-#include "ui/core/fetch.hpp"
-#include "ui/core/task.hpp"
-#include "ui/core/value_cell.hpp"
+#include "ui/ports/fetch.hpp"
 #include "ui/service/stream_event.hpp"
 
 namespace quillmark {

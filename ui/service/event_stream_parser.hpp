@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "ui/core/utf8_text.hpp"
 #include "ui/service/stream_event.hpp"
+#include "ui/text/utf8_text.hpp"
 
 namespace quillmark {
 

@@ -19,9 +19,9 @@
 
 #include <functional>
 
-#include "ui/core/cancel.hpp"
-#include "ui/core/fetch.hpp"
-#include "ui/core/task.hpp"
+#include "ui/async/cancel.hpp"
+#include "ui/async/task.hpp"
+#include "ui/ports/fetch.hpp"
 #include "ui/service/stream_event.hpp"
 
 namespace quillmark {

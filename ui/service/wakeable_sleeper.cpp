@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "ui/core/sleep.hpp"
+#include "ui/async/sleep.hpp"
 #include "ui/service/sign_in_errors.hpp"
 
 namespace quillmark {

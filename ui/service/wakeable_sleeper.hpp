@@ -8,8 +8,8 @@
 #include <functional>
 #include <optional>
 
-#include "ui/core/cancel.hpp"
-#include "ui/core/task.hpp"
+#include "ui/async/cancel.hpp"
+#include "ui/async/task.hpp"
 
 namespace quillmark {
 

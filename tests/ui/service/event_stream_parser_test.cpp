@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/core/encoding.hpp"
 #include "ui/core/errors.hpp"
+#include "ui/text/coding.hpp"
 
 namespace quillmark {
 

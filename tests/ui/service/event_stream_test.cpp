@@ -11,8 +11,8 @@
 #include "tests/support/scripted_fetch.hpp"
 #include "tests/support/virtual_loop.hpp"
 #include "tests/ui/service/stream_script.hpp"
-#include "ui/core/text_case.hpp"
 #include "ui/service/service_api.hpp"
+#include "ui/text/text_case.hpp"
 
 namespace quillmark {
 
@@ -39,9 +39,8 @@ std::optional<std::string> headerOf(const FetchRequest& request, std::string_vie
 class EventStreamTest : public ::testing::Test {
  protected:
   EventStreamTest() {
-    stopStates = stream.state().subscribe([this](State state) { states.push_back(state); });
+    stateSubscription = stream.state().subscribe([this](State state) { states.push_back(state); });
   }
-  ~EventStreamTest() override { stopStates(); }
 
   // Moves time on in steps of `stepMs`, feeding the live body a comment each time.
   void keepAlive(StreamedBody& body, std::int64_t ms, std::int64_t stepMs = 30'000) {
@@ -59,7 +58,7 @@ class EventStreamTest : public ::testing::Test {
   bool handlerFails = false;
   std::function<void()> whenEvent = [] {};
   States states;
-  std::function<void()> stopStates;
+  Subscription stateSubscription;
   testing::VirtualLoop loop;
   testing::StreamScript connections{script, loop, "GET", kUrl};
   EventStream stream{

@@ -9,7 +9,7 @@
 #include "host/host_fetch.hpp"
 #include "tests/service/testing/running_service.hpp"
 #include "tests/support/fake_ports.hpp"
-#include "tests/support/real_waits.hpp"
+#include "tests/support/host/real_waits.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "ui/service/app_event_stream.hpp"
 #include "ui/service/device_sign_in.hpp"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "host/host_fetch.hpp"
-#include "tests/support/endless_body.hpp"
-#include "tests/support/loopback_server.hpp"
-#include "tests/support/real_waits.hpp"
+#include "tests/support/host/endless_body.hpp"
+#include "tests/support/host/loopback_server.hpp"
+#include "tests/support/host/real_waits.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "ui/core/errors.hpp"
 #include "ui/service/event_stream_parser.hpp"
