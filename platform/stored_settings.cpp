@@ -14,8 +14,6 @@ Task<void> autoSave(Task<void> save) { co_await save; }
 
 Task<std::shared_ptr<StoredSettings>> StoredSettings::load(WorkerPool& pool, std::string path,
                                                            std::int64_t autoSaveMs) {
-  // Named before it is awaited: GCC 12 destroys a capturing lambda that is a
-  // temporary inside a co_await expression twice.
   auto read = [path] { return readSettingsFile(path); };
   nlohmann::json settings = co_await offLoop(pool, std::move(read));
   co_return std::make_shared<StoredSettings>(pool, std::move(path), autoSaveMs, std::move(settings));

@@ -69,8 +69,6 @@ using SignInClock = std::function<std::int64_t()>;
 // The loop's wall clock.
 std::int64_t signInWallClock();
 
-// Inside a coroutine, pass `options` as a named variable: GCC 12 corrupts a
-// brace-initialised aggregate made within a co_await expression.
 Task<DeviceSignIn> runDeviceSignIn(const ServiceApi& api, UrlOpener& opener,
                                    std::string deviceName, DeviceSignInOptions options,
                                    SignInSleep sleep = signInTimerSleep,

@@ -12,9 +12,6 @@
 // closes the connection. It completes when the body ended or `onEvent` stopped
 // it, and otherwise fails with what ended it (CancelledError once `connection`
 // has fired). Loop thread only.
-//
-// Inside a coroutine, pass the handlers as named variables: GCC 12 destroys a
-// capturing lambda made within a co_await expression twice.
 #pragma once
 
 #include <functional>

@@ -63,9 +63,6 @@ class ServiceApi {
   // Sends `details` (method, headers, body, abort token) to `target`: an
   // absolute URL when it begins with "http", else a path under the root. Gives
   // the answer, its body unread, when its status is 200 to 299.
-  //
-  // Inside a coroutine, pass `details` as a named variable: GCC 12 corrupts a
-  // brace-initialised aggregate made within a co_await expression.
   Task<FetchAnswer> request(std::string target, FetchRequest details, bool sendToken = true,
                             std::string accept = "application/json") const;
 
