@@ -24,6 +24,8 @@
 //   - A failure that no handle awaited goes to the loop-wide unhandled-failure
 //     handler (ui/core/loop.hpp) once the work has finished and the last handle
 //     is gone. Task is [[nodiscard]]: detach() says that nobody will await it.
+//   - liveTaskFrames() counts the frames that exist, so that a test can check
+//     that none is left once its loop is drained: a frame left then is a leak.
 //
 // Deferred<T> is the completion source that bridges callbacks into tasks. A host
 // service working on its own thread posts its result back, moving its copy of the
@@ -44,8 +46,10 @@
 // copyable.
 #pragma once
 
+#include <atomic>
 #include <cassert>
 #include <coroutine>
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -58,6 +62,8 @@ template <typename T = void>
 class Task;
 
 namespace detail {
+
+inline std::atomic<std::size_t> liveFrames{0};
 
 // The completion that all handles of one task share. Finishing posts every
 // waiting coroutine to the loop; abandoning destroys them.
@@ -112,11 +118,14 @@ class TaskState<void> : public TaskStateBase {
 template <typename T>
 class PromiseBase {
  public:
-  PromiseBase() : state_(std::make_shared<TaskState<T>>()) {}
+  PromiseBase() : state_(std::make_shared<TaskState<T>>()) {
+    liveFrames.fetch_add(1, std::memory_order_relaxed);
+  }
   PromiseBase(const PromiseBase&) = delete;
   PromiseBase& operator=(const PromiseBase&) = delete;
   // A frame destroyed before it finished was dropped while suspended.
   ~PromiseBase() {
+    liveFrames.fetch_sub(1, std::memory_order_relaxed);
     if (!state_->finished()) state_->abandon();
   }
 
@@ -148,6 +157,9 @@ template <typename T>
 class DeferredBase;
 
 }  // namespace detail
+
+// The frames of Task coroutines that exist now, on every thread.
+inline std::size_t liveTaskFrames() { return detail::liveFrames.load(std::memory_order_relaxed); }
 
 template <typename T>
 class [[nodiscard]] Task {
