@@ -21,9 +21,10 @@
 //   - A member-function coroutine uses `this` after it suspends: the object must
 //     outlive its running operations. A lambda coroutine keeps its captures in
 //     the lambda object, not in its frame: pass what it needs as parameters.
-//   - A failure that no handle awaited goes to the loop-wide unhandled-failure
-//     handler (ui/core/loop.hpp) once the work has finished and the last handle
-//     is gone. Task is [[nodiscard]]: detach() says that nobody will await it.
+//   - A failure that was never rethrown to an awaiter goes to the loop-wide
+//     unhandled-failure handler (ui/core/loop.hpp) once the work has finished and
+//     the last handle is gone; a waiter destroyed before it resumed heard nothing.
+//     Task is [[nodiscard]]: detach() says that nobody will await it.
 //   - liveTaskFrames() counts the frames that exist, so that a test can check
 //     that none is left once its loop is drained: a frame left then is a leak.
 //
@@ -85,13 +86,13 @@ class TaskStateBase {
   void wait(std::coroutine_handle<> waiter);
 
  protected:
-  // Rethrows the failure, if there is one.
+  // Rethrows the failure, if there is one: that delivers it.
   void rethrowFailure();
 
  private:
   bool finished_ = false;
   bool abandoned_ = false;
-  bool awaited_ = false;
+  bool delivered_ = false;
   std::exception_ptr failure_;
   std::vector<std::coroutine_handle<>> waiting_;
 };
