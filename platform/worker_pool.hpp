@@ -60,8 +60,9 @@ Task<std::invoke_result_t<Work&>> offLoop(WorkerPool& pool, Work work) {
         loop.post([deferred = std::move(deferred)] { deferred.resolve(); });
       } else {
         T result = work();
-        loop.post([deferred = std::move(deferred), result = std::move(result)] {
-          deferred.resolve(result);
+        // Moved on at every step: a result may be a whole saved-data file.
+        loop.post([deferred = std::move(deferred), result = std::move(result)]() mutable {
+          deferred.resolve(std::move(result));
         });
       }
     } catch (...) {

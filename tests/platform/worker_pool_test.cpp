@@ -1,5 +1,7 @@
 #include "platform/worker_pool.hpp"
 
+#include "tests/support/copy_tally.hpp"
+#include "tests/support/frames_checked_test.hpp"
 #include "tests/support/real_waits.hpp"
 
 #include <gtest/gtest.h>
@@ -14,8 +16,9 @@ namespace quillmark {
 namespace {
 
 using testing::waitForTask;
+using WorkerPoolTest = testing::FramesCheckedTest;
 
-TEST(WorkerPool, WorkRunsElsewhereAndItsResultComesBackOnTheLoop) {
+TEST_F(WorkerPoolTest, WorkRunsElsewhereAndItsResultComesBackOnTheLoop) {
   testing::VirtualLoop loop;
   WorkerPool pool(2);
   std::thread::id loopThread = std::this_thread::get_id();
@@ -31,7 +34,19 @@ TEST(WorkerPool, WorkRunsElsewhereAndItsResultComesBackOnTheLoop) {
   }
 }
 
-TEST(WorkerPool, TheLoopGoesOnWhileWorkBlocks) {
+Task<int> copiesOnTheWayBack(WorkerPool& pool) {
+  auto work = [] { return testing::CopyTally("saved data"); };
+  testing::CopyTally result = co_await offLoop(pool, work);
+  co_return result.copies;
+}
+
+TEST_F(WorkerPoolTest, AResultIsMovedAllTheWayToItsAwaiter) {
+  testing::VirtualLoop loop;
+  WorkerPool pool(1);
+  EXPECT_EQ(waitForTask(loop, copiesOnTheWayBack(pool)), 0);
+}
+
+TEST_F(WorkerPoolTest, TheLoopGoesOnWhileWorkBlocks) {
   testing::VirtualLoop loop;
   WorkerPool pool(2);
   std::promise<void> release;
@@ -44,7 +59,7 @@ TEST(WorkerPool, TheLoopGoesOnWhileWorkBlocks) {
   waitForTask(loop, blocked);
 }
 
-TEST(WorkerPool, DestroyingItWaitsForRunningWorkAndDropsQueuedWork) {
+TEST_F(WorkerPoolTest, DestroyingItWaitsForRunningWorkAndDropsQueuedWork) {
   testing::VirtualLoop loop;
   std::atomic<int> ran{0};
   std::promise<void> started;

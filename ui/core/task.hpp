@@ -5,7 +5,9 @@
 // gives back a Task, a cheap copyable handle on the completion (the result or
 // the failure) that all its copies share.
 //   - `co_await task` gives a copy of the result or rethrows the failure. Any
-//     number of handles may await one task, before or after it finished.
+//     number of handles may await one task, before or after it finished. An
+//     awaiter left the task's only holder (`co_await std::move(task)`, or an
+//     awaited call, once its Deferred has gone) takes the result by move.
 //   - A coroutine waiting on a task is resumed through Loop::current().post()
 //     once the task finishes, never from inside the finishing code, so a long
 //     chain of awaits does not grow the stack.
@@ -105,6 +107,11 @@ class TaskState : public TaskStateBase {
     rethrowFailure();
     return *value_;
   }
+  // The result for its last reader.
+  T takeResult() {
+    rethrowFailure();
+    return std::move(*value_);
+  }
 
  private:
   std::optional<T> value_;
@@ -114,6 +121,7 @@ template <>
 class TaskState<void> : public TaskStateBase {
  public:
   void result() { rethrowFailure(); }
+  void takeResult() { rethrowFailure(); }
 };
 
 template <typename T>
@@ -174,9 +182,14 @@ class [[nodiscard]] Task {
   // that no other handle awaits goes to the unhandled-failure handler.
   void detach() { state_.reset(); }
 
-  auto operator co_await() const {
+  auto operator co_await() const& {
     assert(state_ && "a detached task cannot be awaited");
     return Awaiter{state_};
+  }
+  // The handle lets go as it awaits, so the awaiter may be the last holder.
+  auto operator co_await() && {
+    assert(state_ && "a detached task cannot be awaited");
+    return Awaiter{std::move(state_)};
   }
 
  private:
@@ -188,7 +201,9 @@ class [[nodiscard]] Task {
 
     bool await_ready() const { return state->finished(); }
     void await_suspend(std::coroutine_handle<> waiter) { state->wait(waiter); }
-    T await_resume() { return state->result(); }
+    // Holding the state alone, nothing else can read the result, nor can a new
+    // holder appear, since only a holder can make one.
+    T await_resume() { return state.use_count() == 1 ? state->takeResult() : state->result(); }
   };
 
   explicit Task(std::shared_ptr<detail::TaskState<T>> state) : state_(std::move(state)) {}

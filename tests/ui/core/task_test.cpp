@@ -1,5 +1,6 @@
 #include "ui/core/task.hpp"
 
+#include "tests/support/copy_tally.hpp"
 #include "tests/support/frames_checked_test.hpp"
 #include "tests/support/run_task.hpp"
 #include "tests/support/virtual_loop.hpp"
@@ -13,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillmark {
@@ -74,6 +76,28 @@ TEST_F(TaskTest, EveryAwaiterGetsItsOwnCopyBeforeOrAfterTheTaskFinished) {
   EXPECT_TRUE(late.done());
   EXPECT_EQ(runTask(loop, late), (std::vector<int>{7, 1}));
   EXPECT_EQ(runTask(loop, shared), std::vector<int>{7});
+}
+
+// What an awaiter received: the text, and the copies made on the way.
+Task<std::pair<std::string, int>> received(Task<testing::CopyTally> task) {
+  testing::CopyTally tally = co_await std::move(task);
+  co_return std::pair(tally.text, tally.copies);
+}
+
+TEST_F(TaskTest, TheLastHolderOfATaskTakesItsResultAndEveryOtherGetsACopy) {
+  VirtualLoop loop;
+  using Received = std::pair<std::string, int>;
+  Task<testing::CopyTally> kept = readyTask(testing::CopyTally("kept"));
+  EXPECT_EQ(runTask(loop, received(kept)), Received("kept", 1));
+  EXPECT_EQ(runTask(loop, received(kept)), Received("kept", 1));
+  EXPECT_EQ(runTask(loop, received(std::move(kept))), Received("kept", 0));
+
+  // A waiter left the only holder once its Deferred has gone.
+  std::optional<Deferred<testing::CopyTally>> source(std::in_place);
+  Task<std::pair<std::string, int>> waiter = received(source->task());
+  source->resolve(testing::CopyTally("late"));
+  source.reset();
+  EXPECT_EQ(runTask(loop, waiter), Received("late", 0));
 }
 
 Task<void> record(Task<void> input, std::vector<int>& order, int who) {
