@@ -7,15 +7,18 @@ WorkerPool::WorkerPool(unsigned threads) {
 }
 
 WorkerPool::~WorkerPool() {
-  std::deque<std::function<void()>> dropped;
   {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-    dropped.swap(queue_);
+    std::deque<std::function<void()>> dropped;
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      dropped.swap(queue_);
+    }
+    wake_.notify_all();
+    // `dropped` goes here, on the thread that destroys the pool, without waiting
+    // for the running work: what awaits dropped work is freed at once.
   }
-  wake_.notify_all();
   for (auto& thread : threads_) thread.join();
-  // `dropped` goes here, on the thread that destroys the pool.
 }
 
 void WorkerPool::submit(std::function<void()> work) {

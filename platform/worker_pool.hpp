@@ -4,8 +4,8 @@
 // finishes a task with its result, or its failure, back on the loop that asked.
 //
 // The pool must be destroyed before the loops its work reports to. Destroying it
-// waits for the work that is running and drops the work still queued (the
-// tasks of dropped work never finish, and what awaits them is destroyed).
+// drops the work still queued (the tasks of dropped work never finish, and what
+// awaits them is destroyed), then waits for the work that is running.
 #pragma once
 
 #include "ui/core/loop.hpp"

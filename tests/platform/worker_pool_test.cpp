@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -15,6 +17,7 @@
 namespace quillmark {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::waitForTask;
 using WorkerPoolTest = testing::FramesCheckedTest;
 
@@ -64,24 +67,25 @@ TEST_F(WorkerPoolTest, DestroyingItWaitsForRunningWorkAndDropsQueuedWork) {
   std::atomic<int> ran{0};
   std::promise<void> started;
   std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
+  std::future<void> released = release.get_future();
+  bool releasedByTheDrop = false;
+  // The running work goes on once the queued work is dropped, which only the
+  // pool's destruction does: the queued work never had a free thread to run on.
+  std::shared_ptr<void> releaseWhenDropped(nullptr, [&release](void*) { release.set_value(); });
   std::optional<Task<void>> running;
   std::optional<Task<void>> queued;
   {
     WorkerPool pool(1);
     running = offLoop(pool, [&] {
       started.set_value();
-      released.wait();
+      // The limit only keeps a pool that never drops from hanging the test.
+      releasedByTheDrop = released.wait_for(10s) == std::future_status::ready;
       ++ran;
     });
-    queued = offLoop(pool, [&] { ++ran; });
+    queued = offLoop(pool, [&ran, drop = std::move(releaseWhenDropped)] { ++ran; });
     started.get_future().wait();
-    std::thread releaser([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      release.set_value();
-    });
-    releaser.detach();
   }
+  EXPECT_TRUE(releasedByTheDrop);
   EXPECT_EQ(ran, 1);
   loop.runReady();
   EXPECT_TRUE(running->done());
