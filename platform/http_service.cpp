@@ -227,7 +227,7 @@ size_t onBodyBytes(char* data, size_t size, size_t count, void* user) {
 void pump(const std::shared_ptr<HttpTransfer>& transfer) {
   std::unique_lock lock(transfer->mutex);
   transfer->pumpPosted = false;
-  if (transfer->ended || transfer->engine.expired()) return;
+  if (transfer->ended) return;
 
   if (!transfer->answered) {
     if (!transfer->head && !transfer->finished) return;
@@ -268,6 +268,20 @@ void pump(const std::shared_ptr<HttpTransfer>& transfer) {
     if (auto engine = transfer->engine.lock()) engine->resume(transfer);
   }
   handler(failure, std::move(chunk));
+}
+
+// The service is gone and its worker stopped: what has not finished fails, and
+// what waits for it hears so now. Loop thread.
+void failStopped(const std::shared_ptr<HttpTransfer>& transfer) {
+  {
+    std::lock_guard lock(transfer->mutex);
+    if (!transfer->finished) {
+      transfer->finished = true;
+      transfer->failure =
+          std::make_exception_ptr(std::runtime_error("the HTTP client has stopped"));
+    }
+  }
+  pump(transfer);
 }
 
 }  // namespace detail
@@ -338,12 +352,20 @@ void HttpExchange::end() {
 HttpService::HttpService(Loop& loop, const AccessGuard& guard)
     : loop_(loop), guard_(guard), engine_(std::make_shared<detail::HttpEngine>()) {}
 
-HttpService::~HttpService() = default;
+HttpService::~HttpService() {
+  // The worker stops first, so that nothing reaches a transfer from it any more.
+  engine_.reset();
+  for (const std::weak_ptr<detail::HttpTransfer>& made : transfers_) {
+    if (std::shared_ptr<detail::HttpTransfer> transfer = made.lock()) detail::failStopped(transfer);
+  }
+}
 
 HttpExchange HttpService::fetch(const std::string& url, const HttpRequest& request,
                                 AnswerHandler onAnswer) {
   auto transfer = std::make_shared<detail::HttpTransfer>(loop_, guard_, engine_);
   transfer->onAnswer = std::move(onAnswer);
+  std::erase_if(transfers_, [](const auto& made) { return made.expired(); });
+  transfers_.push_back(transfer);
   try {
     guard_.checkUrl(commands::kFetch, url);
     guard_.checkCommand(commands::kFetchSend);

@@ -9,8 +9,10 @@
 // status, 4xx and 5xx included, is an answer. No time limit is set.
 //
 // Construct, call and destroy on the loop thread; the loop and the guard must
-// outlive the service. Destroying the service ends every request still running,
-// and no handler runs after that.
+// outlive the service and its exchanges. Destroying the service ends every
+// request still running. A handler still waiting runs within the destructor (and
+// must not use the service) with what had come, or else the failure "the HTTP
+// client has stopped"; a read made later ends the same way.
 #pragma once
 
 #include <exception>
@@ -18,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/access_guard.hpp"
 #include "platform/http_head.hpp"
@@ -80,6 +83,8 @@ class HttpService {
   Loop& loop_;
   const AccessGuard& guard_;
   std::shared_ptr<detail::HttpEngine> engine_;
+  // Every exchange made, to fail the live ones when the service goes.
+  std::vector<std::weak_ptr<detail::HttpTransfer>> transfers_;
 };
 
 }  // namespace quillmark

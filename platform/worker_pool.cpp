@@ -9,22 +9,25 @@ WorkerPool::WorkerPool(unsigned threads) {
 WorkerPool::~WorkerPool() { stop(); }
 
 void WorkerPool::stop() {
-  std::deque<std::function<void()>> dropped;
   {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-    dropped.swap(queue_);
+    std::deque<std::function<void()>> dropped;
+    {
+      MutexLock lock(mutex_);
+      stopping_ = true;
+      dropped.swap(queue_);
+    }
+    wake_.notify_all();
+    // `dropped` goes here, on the thread that stops the pool, without waiting
+    // for the running work: what awaits dropped work is freed at once.
   }
-  wake_.notify_all();
   for (auto& thread : threads_) {
     if (thread.joinable()) thread.join();
   }
-  // `dropped` goes here, on the thread that stops the pool.
 }
 
 void WorkerPool::submit(std::function<void()> work) {
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     // Dropped work goes with `work`, outside the lock.
     if (stopping_) return;
     queue_.push_back(std::move(work));
@@ -36,8 +39,8 @@ void WorkerPool::run() {
   for (;;) {
     std::function<void()> work;
     {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      MutexLock lock(mutex_);
+      while (!stopping_ && queue_.empty()) lock.wait(wake_);
       if (stopping_) return;
       work = std::move(queue_.front());
       queue_.pop_front();

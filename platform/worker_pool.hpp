@@ -4,11 +4,12 @@
 // finishes a task with its result, or its failure, back on the loop that asked.
 //
 // The pool must be stopped before the loops its work reports to go. Stopping
-// it waits for the work that is running and drops the work still queued (the
-// tasks of dropped work never finish, and what awaits them is destroyed);
+// it drops the work still queued (the tasks of dropped work never finish, and
+// what awaits them is destroyed), then waits for the work that is running;
 // destroying it stops it.
 #pragma once
 
+#include "platform/mutex.hpp"
 #include "ui/async/loop.hpp"
 #include "ui/async/task.hpp"
 
@@ -16,7 +17,6 @@
 #include <deque>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <type_traits>
 #include <vector>
@@ -32,17 +32,17 @@ class WorkerPool {
 
   // Runs `work` on one of the threads; once the pool is stopped, drops it at
   // once. Thread-safe.
-  void submit(std::function<void()> work);
+  void submit(std::function<void()> work) EXCLUDES(mutex_);
   // See above. Later calls do nothing. Call it from outside the pool.
-  void stop();
+  void stop() EXCLUDES(mutex_);
 
  private:
-  void run();
+  void run() EXCLUDES(mutex_);
 
-  std::mutex mutex_;
+  Mutex mutex_;
   std::condition_variable wake_;
-  std::deque<std::function<void()>> queue_;
-  bool stopping_ = false;
+  std::deque<std::function<void()>> queue_ GUARDED_BY(mutex_);
+  bool stopping_ GUARDED_BY(mutex_) = false;
   std::vector<std::thread> threads_;
 };
 
@@ -64,8 +64,9 @@ Task<std::invoke_result_t<Work&>> offLoop(WorkerPool& pool, Work work) {
         loop.post([deferred = std::move(deferred)] { deferred.resolve(); });
       } else {
         T result = work();
-        loop.post([deferred = std::move(deferred), result = std::move(result)] {
-          deferred.resolve(result);
+        // Moved on at every step: a result may be a whole saved-data file.
+        loop.post([deferred = std::move(deferred), result = std::move(result)]() mutable {
+          deferred.resolve(std::move(result));
         });
       }
     } catch (...) {

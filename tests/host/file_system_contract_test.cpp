@@ -5,6 +5,7 @@
 
 #include "tests/support/failure_of.hpp"
 #include "tests/support/fake_file_system.hpp"
+#include "tests/support/frames_checked_test.hpp"
 #include "tests/support/host/real_waits.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -66,7 +67,8 @@ class FakeSubject final : public Subject {
   testing::FakeFileSystem fake_;
 };
 
-class FileSystemContract : public ::testing::TestWithParam<bool> {
+class FileSystemContract : public testing::FramesCheckedTest,
+                           public ::testing::WithParamInterface<bool> {
  protected:
   FileSystemContract() {
     if (GetParam()) {

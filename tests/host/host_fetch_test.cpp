@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <semaphore>
 
+#include "tests/support/frames_checked_test.hpp"
 #include "tests/support/host/endless_body.hpp"
 #include "tests/support/host/loopback_server.hpp"
 #include "tests/support/host/real_waits.hpp"
@@ -18,7 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::waitForTask;
 
-class HostFetchTest : public ::testing::Test {
+class HostFetchTest : public testing::FramesCheckedTest {
  protected:
   HostFetchTest() {
     server.routes().set_logger([this](const httplib::Request&, const httplib::Response&) {
@@ -56,8 +58,8 @@ class HostFetchTest : public ::testing::Test {
   PersistedScope folders{temp.path() + "/granted-folders.json"};
   AccessGuard guard{capability, folders};
   testing::VirtualLoop loop;
-  HttpService http{loop, guard};
-  Fetch fetch = hostFetch(http);
+  std::optional<HttpService> http{std::in_place, loop, guard};
+  Fetch fetch = hostFetch(*http);
 };
 
 TEST_F(HostFetchTest, AnAnswerCarriesItsStatusLineHeadersAndBody) {
@@ -133,6 +135,30 @@ TEST_F(HostFetchTest, DroppingTheAnswerEndsItsRequest) {
   }
   endless.goOn();
   EXPECT_TRUE(endless.clientWentAway());
+}
+
+TEST_F(HostFetchTest, TheServiceGoingAwayFailsTheFetchesAndReadsWaitingOnIt) {
+  std::binary_semaphore answer{0};
+  server.routes().Get("/api/slow", [&](const httplib::Request&, httplib::Response& res) {
+    answer.try_acquire_for(10s);
+    res.set_content("late", "text/plain");
+  });
+  testing::EndlessBody endless(server, "/api/events/app");
+  server.start();
+  FetchAnswer stream = waitForTask(loop, get("events/app"));
+  EXPECT_EQ(waitForTask(loop, stream.nextChunk()), "first");
+  Task<std::optional<std::string>> reading = stream.nextChunk();
+  Task<FetchAnswer> waiting = get("slow");
+  loop.runReady();
+
+  http.reset();
+  loop.runReady();
+  ASSERT_TRUE(waiting.done());
+  ASSERT_TRUE(reading.done());
+  EXPECT_EQ(errorText(failureOf(waiting)), "the HTTP client has stopped");
+  EXPECT_EQ(errorText(failureOf(reading)), "the HTTP client has stopped");
+  answer.release();
+  endless.goOn();
 }
 
 TEST_F(HostFetchTest, ARefusedUrlFailsLikeAMissingAnswer) {

@@ -2,6 +2,7 @@
 
 #include "platform/file_service.hpp"
 #include "tests/support/failure_of.hpp"
+#include "tests/support/frames_checked_test.hpp"
 #include "tests/support/host/real_waits.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -22,7 +23,7 @@ using testing::waitForTask;
 using testing::waitUntil;
 
 // A game folder the player picked, and a folder beside it that nothing grants.
-class HostFileSystemTest : public ::testing::Test {
+class HostFileSystemTest : public testing::FramesCheckedTest {
  protected:
   HostFileSystemTest() {
     files::mkdir(game_ + "/Interface/AddOns");

@@ -6,6 +6,7 @@
 #include "platform/linux/app_folders.hpp"
 #include "platform/os_facts.hpp"
 #include "tests/support/failure_of.hpp"
+#include "tests/support/frames_checked_test.hpp"
 #include "tests/support/host/real_waits.hpp"
 #include "tests/support/host/stand_in_browser.hpp"
 #include "tests/support/temp_dir.hpp"
@@ -23,7 +24,7 @@ using ::testing::HasSubstr;
 
 const testing::StandInBrowser& browser = testing::standInBrowser();
 
-class HostPorts : public ::testing::Test {
+class HostPorts : public testing::FramesCheckedTest {
  protected:
   template <typename T>
   std::string failureOf(Task<T> task) {

@@ -407,12 +407,10 @@ TEST_F(HttpServiceTest, EndingAnExchangeStopsItsTransferAndItsHandlers) {
   const std::function<void(std::optional<HttpExchange>&)> ways[] = {
       [](std::optional<HttpExchange>& exchange) { exchange->cancel(); },
       [](std::optional<HttpExchange>& exchange) { exchange.reset(); },
-      [this](std::optional<HttpExchange>&) { http.reset(); },
   };
   int way = 0;
   for (const auto& end : ways) {
     SCOPED_TRACE(way++);
-    if (!http) http.emplace(loop, guard);
     Answer answer;
     std::optional<HttpExchange> exchange = fetch(api("endless"), {}, answer);
     waitFor(answer);
@@ -428,6 +426,36 @@ TEST_F(HttpServiceTest, EndingAnExchangeStopsItsTransferAndItsHandlers) {
     loop.runReady();
     EXPECT_FALSE(readAnswered);
   }
+}
+
+TEST_F(HttpServiceTest, DestroyingTheServiceFailsTheRequestsAndReadsWaitingOnIt) {
+  std::binary_semaphore answer{0};
+  server.routes().Get("/api/slow", [&](const httplib::Request&, httplib::Response& res) {
+    answer.try_acquire_for(10s);
+    res.set_content("late", "text/plain");
+  });
+  testing::EndlessBody endless(server, "/api/endless");
+  server.start();
+  Answer streamAnswer;
+  HttpExchange stream = fetch(api("endless"), {}, streamAnswer);
+  waitFor(streamAnswer);
+  EXPECT_EQ(readOnce(stream), "first");
+  Answer slowAnswer;
+  HttpExchange slow = fetch(api("slow"), {}, slowAnswer);
+  std::exception_ptr readFailure;
+  stream.read([&](std::exception_ptr failure, std::optional<std::string>) { readFailure = failure; });
+
+  http.reset();
+  EXPECT_EQ(errorText(slowAnswer.failure), "the HTTP client has stopped");
+  EXPECT_EQ(errorText(readFailure), "the HTTP client has stopped");
+  // A read after the service went fails the same way, on the loop.
+  readFailure = nullptr;
+  stream.read([&](std::exception_ptr failure, std::optional<std::string>) { readFailure = failure; });
+  loop.runReady();
+  EXPECT_EQ(errorText(readFailure), "the HTTP client has stopped");
+  endless.goOn();
+  EXPECT_TRUE(endless.clientWentAway());
+  answer.release();
 }
 
 TEST_F(HttpServiceTest, AMultipartFormArrivesPartByPartInItsOrder) {

@@ -1,10 +1,13 @@
 #include "platform/worker_pool.hpp"
 
+#include "tests/support/copy_tally.hpp"
+#include "tests/support/frames_checked_test.hpp"
 #include "tests/support/host/real_waits.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <memory>
 #include <optional>
@@ -14,9 +17,11 @@
 namespace quillmark {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::waitForTask;
+using WorkerPoolTest = testing::FramesCheckedTest;
 
-TEST(WorkerPool, WorkRunsElsewhereAndItsResultComesBackOnTheLoop) {
+TEST_F(WorkerPoolTest, WorkRunsElsewhereAndItsResultComesBackOnTheLoop) {
   testing::VirtualLoop loop;
   WorkerPool pool(2);
   std::thread::id loopThread = std::this_thread::get_id();
@@ -32,7 +37,19 @@ TEST(WorkerPool, WorkRunsElsewhereAndItsResultComesBackOnTheLoop) {
   }
 }
 
-TEST(WorkerPool, TheLoopGoesOnWhileWorkBlocks) {
+Task<int> copiesOnTheWayBack(WorkerPool& pool) {
+  auto work = [] { return testing::CopyTally("saved data"); };
+  testing::CopyTally result = co_await offLoop(pool, work);
+  co_return result.copies;
+}
+
+TEST_F(WorkerPoolTest, AResultIsMovedAllTheWayToItsAwaiter) {
+  testing::VirtualLoop loop;
+  WorkerPool pool(1);
+  EXPECT_EQ(waitForTask(loop, copiesOnTheWayBack(pool)), 0);
+}
+
+TEST_F(WorkerPoolTest, TheLoopGoesOnWhileWorkBlocks) {
   testing::VirtualLoop loop;
   WorkerPool pool(2);
   std::promise<void> release;
@@ -45,29 +62,30 @@ TEST(WorkerPool, TheLoopGoesOnWhileWorkBlocks) {
   waitForTask(loop, blocked);
 }
 
-TEST(WorkerPool, DestroyingItWaitsForRunningWorkAndDropsQueuedWork) {
+TEST_F(WorkerPoolTest, DestroyingItWaitsForRunningWorkAndDropsQueuedWork) {
   testing::VirtualLoop loop;
   std::atomic<int> ran{0};
   std::promise<void> started;
   std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
+  std::future<void> released = release.get_future();
+  bool releasedByTheDrop = false;
+  // The running work goes on once the queued work is dropped, which only the
+  // pool's destruction does: the queued work never had a free thread to run on.
+  std::shared_ptr<void> releaseWhenDropped(nullptr, [&release](void*) { release.set_value(); });
   std::optional<Task<void>> running;
   std::optional<Task<void>> queued;
   {
     WorkerPool pool(1);
     running = offLoop(pool, [&] {
       started.set_value();
-      released.wait();
+      // The limit only keeps a pool that never drops from hanging the test.
+      releasedByTheDrop = released.wait_for(10s) == std::future_status::ready;
       ++ran;
     });
-    queued = offLoop(pool, [&] { ++ran; });
+    queued = offLoop(pool, [&ran, drop = std::move(releaseWhenDropped)] { ++ran; });
     started.get_future().wait();
-    std::thread releaser([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      release.set_value();
-    });
-    releaser.detach();
   }
+  EXPECT_TRUE(releasedByTheDrop);
   EXPECT_EQ(ran, 1);
   loop.runReady();
   EXPECT_TRUE(running->done());

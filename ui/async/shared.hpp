@@ -1,8 +1,8 @@
 // Shared<T>: one coalesced operation. While a run is in progress, run() gives
 // every caller the running task and does no work of its own; otherwise it calls
 // `start` and keeps the task it returns as the run. The run clears as it ends,
-// whether it succeeds or fails, before any of its awaiters resume, so an awaiter
-// may start the next run at once.
+// whether it succeeds, fails or is dropped because its work can never finish,
+// before any of its awaiters resume, so an awaiter may start the next run at once.
 //
 // The Shared may be destroyed while a run is in progress; the run goes on. What
 // `start` uses must outlive its run. Loop thread only.
@@ -13,7 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <type_traits>
+#include <utility>
 
 namespace quillmark {
 
@@ -37,22 +37,18 @@ class Shared {
  private:
   using Slot = std::optional<Task<T>>;
 
+  // Empties the slot when the run's frame ends: finished, failed, or destroyed
+  // because its work can never finish.
+  struct ClearOnEnd {
+    std::shared_ptr<Slot> slot;
+    ~ClearOnEnd() { slot->reset(); }
+  };
+
   // Awaits the work and clears the slot as it ends. The slot is shared so that
   // the run may outlive this object.
   static Task<T> watch(std::shared_ptr<Slot> slot, Task<T> work) {
-    try {
-      if constexpr (std::is_void_v<T>) {
-        co_await work;
-        slot->reset();
-      } else {
-        T result = co_await work;
-        slot->reset();
-        co_return result;
-      }
-    } catch (...) {
-      slot->reset();
-      throw;
-    }
+    ClearOnEnd clear{std::move(slot)};
+    co_return co_await std::move(work);
   }
 
   std::shared_ptr<Slot> slot_ = std::make_shared<Slot>();

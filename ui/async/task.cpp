@@ -53,7 +53,7 @@ Loop::Callback resumeCallback(std::coroutine_handle<> frame) {
 }  // namespace
 
 TaskStateBase::~TaskStateBase() {
-  if (failure_ && !awaited_) reportUnhandledFailure(failure_);
+  if (failure_ && !delivered_) reportUnhandledFailure(failure_);
 }
 
 void TaskStateBase::finish() {
@@ -71,7 +71,6 @@ void TaskStateBase::abandon() noexcept {
 }
 
 void TaskStateBase::wait(std::coroutine_handle<> waiter) {
-  awaited_ = true;
   if (abandoned_) {
     // Nothing will ever finish this task. Destroying the waiter here would pull
     // its frame from under its own suspension, so a callback that drops it
@@ -83,7 +82,7 @@ void TaskStateBase::wait(std::coroutine_handle<> waiter) {
 }
 
 void TaskStateBase::rethrowFailure() {
-  awaited_ = true;
+  delivered_ = true;
   if (failure_) std::rethrow_exception(failure_);
 }
 

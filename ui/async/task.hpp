@@ -5,7 +5,9 @@
 // gives back a Task, a cheap copyable handle on the completion (the result or
 // the failure) that all its copies share.
 //   - `co_await task` gives a copy of the result or rethrows the failure. Any
-//     number of handles may await one task, before or after it finished.
+//     number of handles may await one task, before or after it finished. An
+//     awaiter left the task's only holder (`co_await std::move(task)`, or an
+//     awaited call, once its Deferred has gone) takes the result by move.
 //   - A coroutine waiting on a task is resumed through Loop::current().post()
 //     once the task finishes, never from inside the finishing code, so a long
 //     chain of awaits does not grow the stack.
@@ -21,9 +23,12 @@
 //   - A member-function coroutine uses `this` after it suspends: the object must
 //     outlive its running operations. A lambda coroutine keeps its captures in
 //     the lambda object, not in its frame: pass what it needs as parameters.
-//   - A failure that no handle awaited goes to the loop-wide unhandled-failure
-//     handler (ui/async/loop.hpp) once the work has finished and the last handle
-//     is gone. Task is [[nodiscard]]: detach() says that nobody will await it.
+//   - A failure that was never rethrown to an awaiter goes to the loop-wide
+//     unhandled-failure handler (ui/core/loop.hpp) once the work has finished and
+//     the last handle is gone; a waiter destroyed before it resumed heard nothing.
+//     Task is [[nodiscard]]: detach() says that nobody will await it.
+//   - liveTaskFrames() counts the frames that exist, so that a test can check
+//     that none is left once its loop is drained: a frame left then is a leak.
 //
 // Deferred<T> is the completion source that bridges callbacks into tasks. A host
 // service working on its own thread posts its result back, moving its copy of the
@@ -44,8 +49,10 @@
 // copyable.
 #pragma once
 
+#include <atomic>
 #include <cassert>
 #include <coroutine>
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -58,6 +65,8 @@ template <typename T = void>
 class Task;
 
 namespace detail {
+
+inline std::atomic<std::size_t> liveFrames{0};
 
 // The completion that all handles of one task share. Finishing posts every
 // waiting coroutine to the loop; abandoning destroys them.
@@ -79,13 +88,13 @@ class TaskStateBase {
   void wait(std::coroutine_handle<> waiter);
 
  protected:
-  // Rethrows the failure, if there is one.
+  // Rethrows the failure, if there is one: that delivers it.
   void rethrowFailure();
 
  private:
   bool finished_ = false;
   bool abandoned_ = false;
-  bool awaited_ = false;
+  bool delivered_ = false;
   std::exception_ptr failure_;
   std::vector<std::coroutine_handle<>> waiting_;
 };
@@ -98,6 +107,11 @@ class TaskState : public TaskStateBase {
     rethrowFailure();
     return *value_;
   }
+  // The result for its last reader.
+  T takeResult() {
+    rethrowFailure();
+    return std::move(*value_);
+  }
 
  private:
   std::optional<T> value_;
@@ -107,16 +121,20 @@ template <>
 class TaskState<void> : public TaskStateBase {
  public:
   void result() { rethrowFailure(); }
+  void takeResult() { rethrowFailure(); }
 };
 
 template <typename T>
 class PromiseBase {
  public:
-  PromiseBase() : state_(std::make_shared<TaskState<T>>()) {}
+  PromiseBase() : state_(std::make_shared<TaskState<T>>()) {
+    liveFrames.fetch_add(1, std::memory_order_relaxed);
+  }
   PromiseBase(const PromiseBase&) = delete;
   PromiseBase& operator=(const PromiseBase&) = delete;
   // A frame destroyed before it finished was dropped while suspended.
   ~PromiseBase() {
+    liveFrames.fetch_sub(1, std::memory_order_relaxed);
     if (!state_->finished()) state_->abandon();
   }
 
@@ -149,6 +167,9 @@ class DeferredBase;
 
 }  // namespace detail
 
+// The frames of Task coroutines that exist now, on every thread.
+inline std::size_t liveTaskFrames() { return detail::liveFrames.load(std::memory_order_relaxed); }
+
 template <typename T>
 class [[nodiscard]] Task {
  public:
@@ -161,9 +182,14 @@ class [[nodiscard]] Task {
   // that no other handle awaits goes to the unhandled-failure handler.
   void detach() { state_.reset(); }
 
-  auto operator co_await() const {
+  auto operator co_await() const& {
     assert(state_ && "a detached task cannot be awaited");
     return Awaiter{state_};
+  }
+  // The handle lets go as it awaits, so the awaiter may be the last holder.
+  auto operator co_await() && {
+    assert(state_ && "a detached task cannot be awaited");
+    return Awaiter{std::move(state_)};
   }
 
  private:
@@ -175,7 +201,9 @@ class [[nodiscard]] Task {
 
     bool await_ready() const { return state->finished(); }
     void await_suspend(std::coroutine_handle<> waiter) { state->wait(waiter); }
-    T await_resume() { return state->result(); }
+    // Holding the state alone, nothing else can read the result, nor can a new
+    // holder appear, since only a holder can make one.
+    T await_resume() { return state.use_count() == 1 ? state->takeResult() : state->result(); }
   };
 
   explicit Task(std::shared_ptr<detail::TaskState<T>> state) : state_(std::move(state)) {}

@@ -1,5 +1,6 @@
 #include "ui/async/shared.hpp"
 
+#include "tests/support/frames_checked_test.hpp"
 #include "tests/support/run_task.hpp"
 #include "tests/support/virtual_loop.hpp"
 #include "ui/core/errors.hpp"
@@ -15,6 +16,7 @@ namespace {
 
 using testing::runTask;
 using testing::VirtualLoop;
+using SharedTest = testing::FramesCheckedTest;
 
 // An operation whose every start is counted and finished by the test.
 struct Operation {
@@ -38,7 +40,7 @@ Task<std::string> awaitRun(Task<std::string> run) {
   }
 }
 
-TEST(Shared, CallersWhileItRunsShareOneRunAndOneResult) {
+TEST_F(SharedTest, CallersWhileItRunsShareOneRunAndOneResult) {
   VirtualLoop loop;
   Shared<std::string> check;
   Operation operation;
@@ -53,7 +55,7 @@ TEST(Shared, CallersWhileItRunsShareOneRunAndOneResult) {
   for (const auto& caller : callers) EXPECT_EQ(runTask(loop, caller), "got 1.2.0");
 }
 
-TEST(Shared, ClearsHoweverTheRunEndsAndTheNextCallStartsAnew) {
+TEST_F(SharedTest, ClearsHoweverTheRunEndsAndTheNextCallStartsAnew) {
   VirtualLoop loop;
   Shared<std::string> check;
   Operation operation;
@@ -78,7 +80,7 @@ Task<int> runTwice(Shared<std::string>& check, std::function<Task<std::string>()
   co_return 2;
 }
 
-TEST(Shared, AnAwaiterOfTheEndedRunCanStartTheNextOne) {
+TEST_F(SharedTest, AnAwaiterOfTheEndedRunCanStartTheNextOne) {
   VirtualLoop loop;
   Shared<std::string> check;
   Operation operation;
@@ -90,7 +92,22 @@ TEST(Shared, AnAwaiterOfTheEndedRunCanStartTheNextOne) {
   EXPECT_EQ(runTask(loop, caller), 2);
 }
 
-TEST(Shared, ARunThatEndsWithinItsStartIsNotKept) {
+TEST_F(SharedTest, ARunWhoseWorkIsDroppedClearsAndTheNextCallStartsAnew) {
+  VirtualLoop loop;
+  Shared<std::string> check;
+  Operation operation;
+  Task<std::string> abandoned = check.run(operation.start());
+  operation.runs.clear();  // its work can never finish now
+  EXPECT_FALSE(check.running());
+  EXPECT_FALSE(abandoned.done());
+
+  Task<std::string> next = awaitRun(check.run(operation.start()));
+  ASSERT_EQ(operation.starts, 2);
+  operation.runs[0].resolve("1.4.0");
+  EXPECT_EQ(runTask(loop, next), "got 1.4.0");
+}
+
+TEST_F(SharedTest, ARunThatEndsWithinItsStartIsNotKept) {
   VirtualLoop loop;
   Shared<void> save;
   int starts = 0;
@@ -105,7 +122,7 @@ TEST(Shared, ARunThatEndsWithinItsStartIsNotKept) {
   EXPECT_EQ(starts, 2);
 }
 
-TEST(Shared, ARunOutlivesItsSharedAndStillDeliversItsResult) {
+TEST_F(SharedTest, ARunOutlivesItsSharedAndStillDeliversItsResult) {
   VirtualLoop loop;
   Operation operation;
   Task<std::string> caller = [&operation] {

@@ -1,5 +1,6 @@
 #include "ui/async/sleep.hpp"
 
+#include "tests/support/frames_checked_test.hpp"
 #include "tests/support/run_task.hpp"
 #include "tests/support/virtual_loop.hpp"
 
@@ -13,11 +14,12 @@ namespace {
 
 using testing::runTask;
 using testing::VirtualLoop;
+using SleepTest = testing::FramesCheckedTest;
 
 constexpr std::int64_t kMinuteMs = 60 * 1000;
 constexpr std::int64_t kHourMs = 60 * kMinuteMs;
 
-TEST(Sleep, FinishesAtItsDueTimeAndNotBefore) {
+TEST_F(SleepTest, FinishesAtItsDueTimeAndNotBefore) {
   VirtualLoop loop;
   Task<void> nap = sleep(1000);
   loop.advance(999);
@@ -27,7 +29,7 @@ TEST(Sleep, FinishesAtItsDueTimeAndNotBefore) {
   EXPECT_EQ(loop.pendingTimers(), 0u);
 }
 
-TEST(Sleep, CancellingDuringTheSleepFailsItAtOnceAndStopsItsTimer) {
+TEST_F(SleepTest, CancellingDuringTheSleepFailsItAtOnceAndStopsItsTimer) {
   VirtualLoop loop;
   CancelSource source;
   Task<void> nap = sleep(kHourMs, source.token());
@@ -38,7 +40,7 @@ TEST(Sleep, CancellingDuringTheSleepFailsItAtOnceAndStopsItsTimer) {
   EXPECT_EQ(loop.monotonicMs(), kMinuteMs);
 }
 
-TEST(Sleep, AnAlreadyCancelledTokenFailsItWithoutATimer) {
+TEST_F(SleepTest, AnAlreadyCancelledTokenFailsItWithoutATimer) {
   VirtualLoop loop;
   CancelSource source;
   source.cancel();
@@ -48,7 +50,7 @@ TEST(Sleep, AnAlreadyCancelledTokenFailsItWithoutATimer) {
   EXPECT_THROW(runTask(loop, nap, 0), CancelledError);
 }
 
-TEST(Sleep, CancellingAfterItFinishedChangesNothing) {
+TEST_F(SleepTest, CancellingAfterItFinishedChangesNothing) {
   VirtualLoop loop;
   CancelSource source;
   Task<void> nap = sleep(10, source.token());
@@ -71,7 +73,7 @@ Task<void> checkEveryQuarterHour(CancelToken stop, std::vector<std::int64_t>& ch
   }
 }
 
-TEST(Sleep, AChainOfTimersRunsHoursOfVirtualTimeWithoutWaiting) {
+TEST_F(SleepTest, AChainOfTimersRunsHoursOfVirtualTimeWithoutWaiting) {
   VirtualLoop loop;
   CancelSource stop;
   std::vector<std::int64_t> checkedAt;

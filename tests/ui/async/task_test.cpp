@@ -1,5 +1,7 @@
 #include "ui/async/task.hpp"
 
+#include "tests/support/copy_tally.hpp"
+#include "tests/support/frames_checked_test.hpp"
 #include "tests/support/run_task.hpp"
 #include "tests/support/virtual_loop.hpp"
 #include "ui/async/sleep.hpp"
@@ -12,6 +14,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillmark {
@@ -19,6 +22,8 @@ namespace {
 
 using testing::runTask;
 using testing::VirtualLoop;
+using TaskTest = testing::FramesCheckedTest;
+using UnhandledFailureTest = testing::FramesCheckedTest;
 
 // Counts the destruction of the frame that holds it.
 struct FrameGuard {
@@ -33,7 +38,7 @@ Task<int> twiceAfter(Task<int> input, std::vector<std::string>& log) {
   co_return value * 2;
 }
 
-TEST(Task, RunsAtOnceUpToItsFirstSuspensionAndResumesThroughTheLoop) {
+TEST_F(TaskTest, RunsAtOnceUpToItsFirstSuspensionAndResumesThroughTheLoop) {
   VirtualLoop loop;
   std::vector<std::string> log;
   Deferred<int> input;
@@ -56,7 +61,7 @@ Task<std::vector<int>> appendOne(Task<std::vector<int>> list) {
   co_return copy;
 }
 
-TEST(Task, EveryAwaiterGetsItsOwnCopyBeforeOrAfterTheTaskFinished) {
+TEST_F(TaskTest, EveryAwaiterGetsItsOwnCopyBeforeOrAfterTheTaskFinished) {
   VirtualLoop loop;
   Deferred<std::vector<int>> source;
   Task<std::vector<int>> shared = source.task();
@@ -73,12 +78,34 @@ TEST(Task, EveryAwaiterGetsItsOwnCopyBeforeOrAfterTheTaskFinished) {
   EXPECT_EQ(runTask(loop, shared), std::vector<int>{7});
 }
 
+// What an awaiter received: the text, and the copies made on the way.
+Task<std::pair<std::string, int>> received(Task<testing::CopyTally> task) {
+  testing::CopyTally tally = co_await std::move(task);
+  co_return std::pair(tally.text, tally.copies);
+}
+
+TEST_F(TaskTest, TheLastHolderOfATaskTakesItsResultAndEveryOtherGetsACopy) {
+  VirtualLoop loop;
+  using Received = std::pair<std::string, int>;
+  Task<testing::CopyTally> kept = readyTask(testing::CopyTally("kept"));
+  EXPECT_EQ(runTask(loop, received(kept)), Received("kept", 1));
+  EXPECT_EQ(runTask(loop, received(kept)), Received("kept", 1));
+  EXPECT_EQ(runTask(loop, received(std::move(kept))), Received("kept", 0));
+
+  // A waiter left the only holder once its Deferred has gone.
+  std::optional<Deferred<testing::CopyTally>> source(std::in_place);
+  Task<std::pair<std::string, int>> waiter = received(source->task());
+  source->resolve(testing::CopyTally("late"));
+  source.reset();
+  EXPECT_EQ(runTask(loop, waiter), Received("late", 0));
+}
+
 Task<void> record(Task<void> input, std::vector<int>& order, int who) {
   co_await input;
   order.push_back(who);
 }
 
-TEST(Task, WaitersResumeInTheOrderTheyStartedWaiting) {
+TEST_F(TaskTest, WaitersResumeInTheOrderTheyStartedWaiting) {
   VirtualLoop loop;
   Deferred<void> gate;
   std::vector<int> order;
@@ -99,7 +126,7 @@ Task<int> passOn(Task<int> inner, int& destroyed) {
   co_return co_await inner + 1;
 }
 
-TEST(Task, AFailureCrossesSeveralAwaitsAsItsOwnKind) {
+TEST_F(TaskTest, AFailureCrossesSeveralAwaitsAsItsOwnKind) {
   VirtualLoop loop;
   int destroyed = 0;
   Task<int> outer = passOn(passOn(passOn(failAfterSleep(), destroyed), destroyed), destroyed);
@@ -126,7 +153,7 @@ Task<int> addOne(Task<int> previous, std::vector<std::uintptr_t>& stackMarks) {
   co_return value + 1;
 }
 
-TEST(Task, ALongChainOfAwaitsResumesWithoutGrowingTheStack) {
+TEST_F(TaskTest, ALongChainOfAwaitsResumesWithoutGrowingTheStack) {
   VirtualLoop loop;
   constexpr int kLinks = 100000;
   Deferred<int> start;
@@ -146,7 +173,7 @@ Task<void> waitGuarded(Task<void> input, int& destroyed) {
   ADD_FAILURE() << "resumed after its work was dropped";
 }
 
-TEST(Task, DroppingUnfinishedWorkFreesEveryCoroutineWaitingOnIt) {
+TEST_F(TaskTest, DroppingUnfinishedWorkFreesEveryCoroutineWaitingOnIt) {
   int destroyed = 0;
   {
     VirtualLoop loop;
@@ -166,7 +193,7 @@ TEST(Task, DroppingUnfinishedWorkFreesEveryCoroutineWaitingOnIt) {
   EXPECT_EQ(destroyed, 100003);
 }
 
-TEST(Task, AwaitingATaskWhoseWorkWasDroppedFreesTheWaiter) {
+TEST_F(TaskTest, AwaitingATaskWhoseWorkWasDroppedFreesTheWaiter) {
   VirtualLoop loop;
   int destroyed = 0;
   Task<void> orphan = [] {
@@ -179,7 +206,7 @@ TEST(Task, AwaitingATaskWhoseWorkWasDroppedFreesTheWaiter) {
   EXPECT_FALSE(orphan.done());
 }
 
-TEST(Task, ReadyAndFailedTasksAreFinishedFromTheStart) {
+TEST_F(TaskTest, ReadyAndFailedTasksAreFinishedFromTheStart) {
   VirtualLoop loop;
   Task<std::string> ready = readyTask(std::string("value"));
   Task<void> readyVoid = readyTask();
@@ -190,7 +217,7 @@ TEST(Task, ReadyAndFailedTasksAreFinishedFromTheStart) {
   EXPECT_THROW(runTask(loop, failed), NetworkError);
 }
 
-TEST(Task, ADeferredSettlesOnceAndTheFirstCallWins) {
+TEST_F(TaskTest, ADeferredSettlesOnceAndTheFirstCallWins) {
   VirtualLoop loop;
   Deferred<int> resolvedFirst;
   resolvedFirst.resolve(1);
@@ -224,7 +251,7 @@ Task<void> awaitAndCatch(Task<int> task) {
   }
 }
 
-TEST(UnhandledFailure, ADetachedTaskReportsItsFailureOnceWhenItFails) {
+TEST_F(UnhandledFailureTest, ADetachedTaskReportsItsFailureOnceWhenItFails) {
   std::vector<std::string> reported;
   VirtualLoop loop;
   recordUnhandledFailures(reported);
@@ -241,7 +268,7 @@ TEST(UnhandledFailure, ADetachedTaskReportsItsFailureOnceWhenItFails) {
   EXPECT_EQ(reported, (std::vector<std::string>{"connection refused", "inner"}));
 }
 
-TEST(UnhandledFailure, AFailureNobodyAwaitedIsReportedWhenItsLastHandleGoes) {
+TEST_F(UnhandledFailureTest, AFailureNobodyAwaitedIsReportedWhenItsLastHandleGoes) {
   std::vector<std::string> reported;
   VirtualLoop loop;
   recordUnhandledFailures(reported);
@@ -256,7 +283,7 @@ TEST(UnhandledFailure, AFailureNobodyAwaitedIsReportedWhenItsLastHandleGoes) {
   EXPECT_EQ(reported, std::vector<std::string>{"timed out"});
 }
 
-TEST(UnhandledFailure, AnAwaitedFailureIsNeverReported) {
+TEST_F(UnhandledFailureTest, AnAwaitedFailureIsNeverReported) {
   std::vector<std::string> reported;
   VirtualLoop loop;
   recordUnhandledFailures(reported);
@@ -272,7 +299,19 @@ TEST(UnhandledFailure, AnAwaitedFailureIsNeverReported) {
   EXPECT_TRUE(reported.empty());
 }
 
-TEST(UnhandledFailure, TheDefaultHandlerWritesTheFailureToTheConsoleLog) {
+TEST_F(UnhandledFailureTest, AFailureWhoseWaiterIsDestroyedBeforeItResumesIsReported) {
+  std::vector<std::string> reported;
+  {
+    VirtualLoop loop;
+    recordUnhandledFailures(reported);
+    Deferred<int> work;
+    awaitAndCatch(work.task()).detach();
+    work.reject(std::make_exception_ptr(NetworkError("lost")));
+  }  // the loop goes with the waiter's resumption still pending
+  EXPECT_EQ(reported, std::vector<std::string>{"lost"});
+}
+
+TEST_F(UnhandledFailureTest, TheDefaultHandlerWritesTheFailureToTheConsoleLog) {
   VirtualLoop loop;
   ::testing::internal::CaptureStderr();
   failedTask(std::make_exception_ptr(BadReleaseError("The release checksum does not match.")))

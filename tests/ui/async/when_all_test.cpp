@@ -1,5 +1,6 @@
 #include "ui/async/when_all.hpp"
 
+#include "tests/support/frames_checked_test.hpp"
 #include "tests/support/run_task.hpp"
 #include "tests/support/virtual_loop.hpp"
 #include "ui/core/errors.hpp"
@@ -14,8 +15,9 @@ namespace {
 
 using testing::runTask;
 using testing::VirtualLoop;
+using WhenAllTest = testing::FramesCheckedTest;
 
-TEST(WhenAll, GivesTheResultsInListOrderWhateverOrderTheyFinishIn) {
+TEST_F(WhenAllTest, GivesTheResultsInListOrderWhateverOrderTheyFinishIn) {
   VirtualLoop loop;
   std::vector<Deferred<std::string>> parts(3);
   Task<std::vector<std::string>> all =
@@ -28,7 +30,7 @@ TEST(WhenAll, GivesTheResultsInListOrderWhateverOrderTheyFinishIn) {
   EXPECT_EQ(runTask(loop, all), (std::vector<std::string>{"a", "b", "c"}));
 }
 
-TEST(WhenAll, WaitsForAllThenRethrowsTheFirstFailureInListOrder) {
+TEST_F(WhenAllTest, WaitsForAllThenRethrowsTheFirstFailureInListOrder) {
   VirtualLoop loop;
   std::vector<Deferred<void>> parts(3);
   Task<void> all = whenAll(std::vector<Task<void>>{parts[0].task(), parts[1].task(), parts[2].task()});
@@ -45,7 +47,7 @@ TEST(WhenAll, WaitsForAllThenRethrowsTheFirstFailureInListOrder) {
   }
 }
 
-TEST(WhenAll, OfNothingIsFinishedAtOnce) {
+TEST_F(WhenAllTest, OfNothingIsFinishedAtOnce) {
   Task<std::vector<int>> all = whenAll(std::vector<Task<int>>{});
   Task<void> allVoid = whenAll(std::vector<Task<void>>{});
   EXPECT_TRUE(all.done());
