@@ -42,7 +42,7 @@ GlibLoop::~GlibLoop() {
 bool GlibLoop::dropPending() {
   std::deque<Callback> posted;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     posted.swap(posted_);
   }
   // Destroyed outside the lock, which a post from a destructor takes.
@@ -53,7 +53,7 @@ bool GlibLoop::dropPending() {
 void GlibLoop::post(Callback callback) {
   bool wasEmpty = false;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     wasEmpty = posted_.empty();
     posted_.push_back(std::move(callback));
   }
@@ -89,7 +89,7 @@ void GlibLoop::runTurn() {
   gint64 now = g_get_monotonic_time();
   std::deque<Callback> batch;
   {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     batch.swap(posted_);
   }
   while (!batch.empty()) {
@@ -116,7 +116,7 @@ void GlibLoop::arm() {
 }
 
 bool GlibLoop::hasPosted() {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return !posted_.empty();
 }
 

@@ -9,13 +9,13 @@
 // The loop must outlive every thread that may still post to it.
 #pragma once
 
+#include "platform/mutex.hpp"
 #include "ui/async/loop.hpp"
 #include "ui/async/timer_queue.hpp"
 
 #include <glib.h>
 
 #include <deque>
-#include <mutex>
 
 namespace quillmark {
 
@@ -40,8 +40,8 @@ class GlibLoop final : public Loop {
   GMainContext* context_;
   GSource* source_;  // ready while posted work waits or once a timer falls due
 
-  std::mutex mutex_;
-  std::deque<Callback> posted_;  // guarded by mutex_
+  Mutex mutex_;
+  std::deque<Callback> posted_ GUARDED_BY(mutex_);
 
   TimerQueue timers_;  // in monotonic microseconds
 };

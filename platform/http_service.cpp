@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <unordered_map>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "platform/curl_request.hpp"
+#include "platform/mutex.hpp"
 
 namespace quillmark {
 
@@ -36,26 +36,26 @@ struct HttpTransfer : std::enable_shared_from_this<HttpTransfer> {
   std::unique_ptr<CurlRequest> request;  // set before the worker sees the transfer
   HeadReader headReader;                 // worker only
 
-  std::mutex mutex;  // guards what follows
-  std::optional<HttpHead> head;
-  std::string held;  // body bytes not read yet
-  bool paused = false;
-  bool finished = false;
-  std::exception_ptr failure;
-  bool pumpPosted = false;
-  bool ended = false;
-  bool answered = false;
-  HttpService::AnswerHandler onAnswer;
-  HttpExchange::ReadHandler onRead;
+  Mutex mutex;
+  std::optional<HttpHead> head GUARDED_BY(mutex);
+  std::string held GUARDED_BY(mutex);  // body bytes not read yet
+  bool paused GUARDED_BY(mutex) = false;
+  bool finished GUARDED_BY(mutex) = false;
+  std::exception_ptr failure GUARDED_BY(mutex);
+  bool pumpPosted GUARDED_BY(mutex) = false;
+  bool ended GUARDED_BY(mutex) = false;
+  bool answered GUARDED_BY(mutex) = false;
+  HttpService::AnswerHandler onAnswer GUARDED_BY(mutex);
+  HttpExchange::ReadHandler onRead GUARDED_BY(mutex);
 
   // Loop thread only.
   bool started = false;
 
-  // Caller holds `mutex`. The head has come with a status that carries no body.
-  bool bodyless() const { return head && !head->hasBody; }
+  // The head has come with a status that carries no body.
+  bool bodyless() const REQUIRES(mutex) { return head && !head->hasBody; }
 
-  // Caller holds `mutex`. Gives whether the caller must post a pump.
-  bool claimPump() {
+  // Gives whether the caller must post a pump.
+  bool claimPump() REQUIRES(mutex) {
     if (pumpPosted) return false;
     pumpPosted = true;
     return true;
@@ -83,7 +83,7 @@ class HttpEngine {
 
   ~HttpEngine() {
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       stopping_ = true;
     }
     curl_multi_wakeup(multi_);
@@ -105,7 +105,7 @@ class HttpEngine {
 
   void command(Action action, std::shared_ptr<HttpTransfer> transfer) {
     {
-      std::lock_guard lock(mutex_);
+      MutexLock lock(mutex_);
       commands_.emplace_back(action, std::move(transfer));
     }
     curl_multi_wakeup(multi_);
@@ -115,7 +115,7 @@ class HttpEngine {
     for (;;) {
       std::vector<std::pair<Action, std::shared_ptr<HttpTransfer>>> commands;
       {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         if (stopping_) break;
         commands.swap(commands_);
       }
@@ -163,7 +163,7 @@ class HttpEngine {
   static void finish(std::shared_ptr<HttpTransfer> transfer, CURLcode code) {
     bool post = false;
     {
-      std::lock_guard lock(transfer->mutex);
+      MutexLock lock(transfer->mutex);
       transfer->finished = true;
       // A body that came with a status that has none was refused on purpose.
       if (code != CURLE_OK && !transfer->bodyless()) {
@@ -179,9 +179,9 @@ class HttpEngine {
   }
 
   CURLM* multi_ = nullptr;
-  std::mutex mutex_;
-  std::vector<std::pair<Action, std::shared_ptr<HttpTransfer>>> commands_;
-  bool stopping_ = false;
+  Mutex mutex_;
+  std::vector<std::pair<Action, std::shared_ptr<HttpTransfer>>> commands_ GUARDED_BY(mutex_);
+  bool stopping_ GUARDED_BY(mutex_) = false;
   std::unordered_map<CURL*, std::shared_ptr<HttpTransfer>> running_;  // worker only
   std::thread worker_;
 };
@@ -194,7 +194,7 @@ size_t onHeaderLine(char* data, size_t size, size_t count, void* user) {
   if (transfer->headReader.take(std::string_view(data, length))) {
     bool post = false;
     {
-      std::lock_guard lock(transfer->mutex);
+      MutexLock lock(transfer->mutex);
       transfer->head = transfer->headReader.head();
       post = transfer->claimPump();
     }
@@ -208,7 +208,7 @@ size_t onBodyBytes(char* data, size_t size, size_t count, void* user) {
   size_t length = size * count;
   bool post = false;
   {
-    std::lock_guard lock(transfer->mutex);
+    MutexLock lock(transfer->mutex);
     if (transfer->bodyless()) return 0;  // ends the transfer: no body is read for this status
     if (transfer->held.size() >= kHeldBytesLimit) {
       transfer->paused = true;
@@ -225,7 +225,7 @@ size_t onBodyBytes(char* data, size_t size, size_t count, void* user) {
 
 // Hands what has come to the handler waiting for it. Loop thread.
 void pump(const std::shared_ptr<HttpTransfer>& transfer) {
-  std::unique_lock lock(transfer->mutex);
+  MutexLock lock(transfer->mutex);
   transfer->pumpPosted = false;
   if (transfer->ended) return;
 
@@ -274,7 +274,7 @@ void pump(const std::shared_ptr<HttpTransfer>& transfer) {
 // what waits for it hears so now. Loop thread.
 void failStopped(const std::shared_ptr<HttpTransfer>& transfer) {
   {
-    std::lock_guard lock(transfer->mutex);
+    MutexLock lock(transfer->mutex);
     if (!transfer->finished) {
       transfer->finished = true;
       transfer->failure =
@@ -306,13 +306,18 @@ void HttpExchange::read(ReadHandler onRead) {
   } catch (...) {
     transfer.loop.post(
         [transfer = transfer_, onRead = std::move(onRead), failure = std::current_exception()] {
-          if (!transfer->ended) onRead(failure, std::nullopt);
+          bool ended = false;
+          {
+            MutexLock lock(transfer->mutex);
+            ended = transfer->ended;
+          }
+          if (!ended) onRead(failure, std::nullopt);
         });
     return;
   }
   bool post = false;
   {
-    std::lock_guard lock(transfer.mutex);
+    MutexLock lock(transfer.mutex);
     if (transfer.ended) return;
     transfer.onRead = std::move(onRead);
     post = transfer.claimPump();
@@ -324,7 +329,7 @@ void HttpExchange::cancel() {
   if (!transfer_) return;
   bool answered = false;
   {
-    std::lock_guard lock(transfer_->mutex);
+    MutexLock lock(transfer_->mutex);
     answered = transfer_->answered;
   }
   transfer_->guard.checkCommand(answered ? commands::kFetchCancelBody : commands::kFetchCancel);
@@ -337,7 +342,7 @@ void HttpExchange::end() {
   ReadHandler onRead;
   bool stop = false;
   {
-    std::lock_guard lock(transfer_->mutex);
+    MutexLock lock(transfer_->mutex);
     if (transfer_->ended) return;
     transfer_->ended = true;
     onAnswer = std::move(transfer_->onAnswer);
@@ -363,7 +368,10 @@ HttpService::~HttpService() {
 HttpExchange HttpService::fetch(const std::string& url, const HttpRequest& request,
                                 AnswerHandler onAnswer) {
   auto transfer = std::make_shared<detail::HttpTransfer>(loop_, guard_, engine_);
-  transfer->onAnswer = std::move(onAnswer);
+  {
+    MutexLock lock(transfer->mutex);
+    transfer->onAnswer = std::move(onAnswer);
+  }
   std::erase_if(transfers_, [](const auto& made) { return made.expired(); });
   transfers_.push_back(transfer);
   try {
@@ -377,7 +385,7 @@ HttpExchange HttpService::fetch(const std::string& url, const HttpRequest& reque
   } catch (...) {
     // Refused or malformed: it fails later, like a request that got no answer.
     {
-      std::lock_guard lock(transfer->mutex);
+      MutexLock lock(transfer->mutex);
       transfer->finished = true;
       transfer->failure = std::current_exception();
       transfer->pumpPosted = true;

@@ -45,6 +45,10 @@ class SCOPED_CAPABILITY MutexLock {
   MutexLock(const MutexLock&) = delete;
   MutexLock& operator=(const MutexLock&) = delete;
 
+  // Lets go of the mutex before the scope ends, and takes it again.
+  void unlock() RELEASE() { lock_.unlock(); }
+  void lock() ACQUIRE() { lock_.lock(); }
+
   // Releases the mutex while it waits for `condition` and holds it again before it
   // returns. Wakes may be spurious: callers wait in a loop over their condition,
   // which the analysis then sees checked under the mutex.

@@ -27,9 +27,12 @@ constexpr const char* kToken = "s3cret-token";
 class ServiceApiOverHttpTest : public ::testing::Test {
  protected:
   ServiceApiOverHttpTest() {
-    server.routes().set_logger([this](const httplib::Request& req, const httplib::Response&) {
+    // Recorded as each request arrives: a logger runs only after the answer has
+    // gone out, when the client may already have looked.
+    server.routes().set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
       std::lock_guard lock(mutex);
       seen.push_back(req.headers);
+      return httplib::Server::HandlerResponse::Unhandled;
     });
   }
 

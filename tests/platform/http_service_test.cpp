@@ -57,9 +57,12 @@ std::optional<std::string> headerOf(const HttpHead& head, const std::string& nam
 class HttpServiceTest : public ::testing::Test {
  protected:
   HttpServiceTest() {
-    server.routes().set_logger([this](const httplib::Request&, const httplib::Response&) {
+    // Counted as each request arrives: a logger runs only after the answer has
+    // gone out, when the client may already have looked.
+    server.routes().set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
       std::lock_guard lock(mutex);
       ++requests;
+      return httplib::Server::HandlerResponse::Unhandled;
     });
   }
 

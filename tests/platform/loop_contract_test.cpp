@@ -11,6 +11,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -35,6 +37,8 @@ class VirtualSubject {
   }
   // Nothing runs a virtual loop but the test, so nothing is left to run.
   void runWithoutTheLoop() {}
+  // Its time moves only when the test moves it.
+  static constexpr bool exactClock() { return true; }
 
  private:
   std::unique_ptr<testing::VirtualLoop> loop_ = std::make_unique<testing::VirtualLoop>();
@@ -56,6 +60,8 @@ class GlibSubject {
 
   Loop& loop() { return *loop_; }
   std::unique_ptr<Loop> another() { return std::make_unique<GlibLoop>(context_); }
+  // Real time goes on between two calls, and the thread may stall.
+  static constexpr bool exactClock() { return false; }
   void destroy() { loop_.reset(); }
 
   void runUntil(const std::function<bool()>& done) {
@@ -123,19 +129,46 @@ TYPED_TEST(LoopContract, RunsPostedCallbacksInOrderAfterThoseBeforeThemFromAnyTh
   EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "from a worker", "posted by first"}));
 }
 
+// On a real clock the thread may stall between two starts, which moves the later
+// timers' due times: the order is judged by the due time each start gave.
 TYPED_TEST(LoopContract, FiresTimersOnceEachInDueOrderTiesInStartOrder) {
   Loop& loop = this->loop();
-  std::vector<std::string> fired;
-  loop.startTimer(40, [&] { fired.push_back("40 ms"); });
-  loop.startTimer(10, [&] { fired.push_back("10 ms"); });
-  loop.startTimer(0, [&] { fired.push_back("at once"); });
-  loop.startTimer(-5, [&] { fired.push_back("negative counts as at once"); });
-  loop.startTimer(10, [&] { fired.push_back("10 ms, started later"); });
+  struct Started {
+    std::string name;
+    std::int64_t dueMs;
+  };
+  std::vector<Started> started;
+  std::vector<std::size_t> fired;
+  auto start = [&](std::string name, std::int64_t delayMs) {
+    started.push_back({std::move(name), loop.nowMs() + std::max<std::int64_t>(delayMs, 0)});
+    loop.startTimer(delayMs, [&fired, index = started.size() - 1] { fired.push_back(index); });
+  };
+  start("40 ms", 40);
+  start("10 ms", 10);
+  start("at once", 0);
+  start("negative counts as at once", -5);
+  start("10 ms, started later", 10);
   bool done = false;
   loop.startTimer(80, [&] { done = true; });
-  this->runUntil([&] { return done; });
-  EXPECT_EQ(fired, (std::vector<std::string>{"at once", "negative counts as at once", "10 ms",
-                                             "10 ms, started later", "40 ms"}));
+  this->runUntil([&] { return done && fired.size() == started.size(); });
+
+  if (this->subject.exactClock()) {
+    // at once, negative, 10 ms, 10 ms started later, 40 ms
+    EXPECT_EQ(fired, (std::vector<std::size_t>{2, 3, 1, 4, 0}));
+    return;
+  }
+  ASSERT_EQ(fired.size(), started.size());
+  std::vector<std::size_t> once = fired;
+  std::sort(once.begin(), once.end());
+  EXPECT_EQ(std::adjacent_find(once.begin(), once.end()), once.end()) << "a timer fired twice";
+  for (std::size_t i = 1; i < fired.size(); ++i) {
+    const Started& before = started[fired[i - 1]];
+    const Started& after = started[fired[i]];
+    // The clock is read in whole milliseconds, so due times a millisecond apart may tie.
+    EXPECT_LE(before.dueMs, after.dueMs + 1) << before.name << " fired before " << after.name;
+  }
+  // The same delay, started later, is due later.
+  EXPECT_LT(std::find(fired.begin(), fired.end(), 1), std::find(fired.begin(), fired.end(), 4));
 }
 
 // Posted work is what has already arrived (a result, a resumed coroutine); a
@@ -216,10 +249,12 @@ TYPED_TEST(LoopContract, AThrowingCallbackGoesToTheUnhandledFailureHandlerAndThe
   int repeats = 0;
   Loop::TimerId repeating = 0;
   repeating = loop.startTimer(1, [&] {
-    if (++repeats == 2) loop.cancelTimer(repeating);
+    if (++repeats == 2) {
+      loop.cancelTimer(repeating);
+      loop.startTimer(0, [&] { ran.push_back("timer after them"); });
+    }
     throw std::runtime_error("repeating timer");
   }, true);
-  loop.startTimer(30, [&] { ran.push_back("timer after them"); });
   this->runUntil([&] { return ran.size() == 2; });
   EXPECT_EQ(ran, (std::vector<std::string>{"posted after it", "timer after them"}));
   EXPECT_EQ(repeats, 2);
