@@ -104,6 +104,29 @@ TEST(AccountSignIn, TheSignInsReportsMergeIntoItsState) {
             (json{{"deviceName", "Nim's desk"}}));
 }
 
+// An answer to another call may take the state out of `signing-in`; the
+// sign-in's reports then change nothing, but its end still counts.
+TEST(AccountSignIn, ReportsReachOnlyASigningInState) {
+  AccountFixture f(std::nullopt);
+  f.run(f.account.start());
+  Task<void> signIn = f.signingIn();
+  f.meGetsNoAnswer();
+  EXPECT_FALSE(f.run(f.account.handleError(f.failureOfMe())));
+  const AccountState unreachable = f.now();
+  ASSERT_EQ(unreachable.state, AccountStatus::unreachable);
+
+  f.polled(403, kWaitingPoll);
+  ASSERT_TRUE(f.sleeps.end());
+  f.loop.runReady();
+  EXPECT_EQ(f.now(), unreachable);
+
+  f.polled(200, approved("tok-2"));
+  f.meAnswers(kNim);
+  f.finish(signIn);
+  EXPECT_EQ(f.now(), AccountState::active(kNim));
+  EXPECT_EQ(f.nextCheckIn(), std::nullopt);  // the confirming check ended the 60 s cycle
+}
+
 TEST(AccountSignIn, EndsAsTheServiceAnswers) {
   using Script = std::function<void(AccountFixture&)>;
   struct Case {
@@ -229,6 +252,8 @@ TEST(AccountSignIn, CancellingSigningOutOrDisposingEndsTheSignIn) {
       f.run(f.account.start());
       Task<void> signIn = f.signingIn();
       std::optional<Deferred<FetchAnswer>> poll;
+      int writes = 0;
+      f.vault.onWritten = [&writes] { ++writes; };
       if (when == When::sleeping) {
         s.stop(f);
       } else {
@@ -239,7 +264,10 @@ TEST(AccountSignIn, CancellingSigningOutOrDisposingEndsTheSignIn) {
         if (when == When::approvingPollInFlight) {
           s.stop(f);
         } else {
-          f.vault.onWritten = [&] { s.stop(f); };
+          f.vault.onWritten = [&] {
+            ++writes;
+            s.stop(f);
+          };
         }
         poll->resolve(answerOf(200, approved("tok-2").dump()));
       }
@@ -247,6 +275,8 @@ TEST(AccountSignIn, CancellingSigningOutOrDisposingEndsTheSignIn) {
       EXPECT_TRUE(signIn.done());
       EXPECT_EQ(f.now(), AccountState::signedOut());
       EXPECT_EQ(f.vault.token, std::nullopt);
+      // Stopped before the store, the token never reached the vault.
+      EXPECT_EQ(writes, when == When::tokenBeingStored ? 1 : 0);
       EXPECT_EQ(f.asked(kMeUrl), 0);
       EXPECT_TRUE(f.deviceStreamClosed());
       EXPECT_EQ(f.loop.pendingTimers(), 0u);
