@@ -14,12 +14,10 @@ namespace {
 constexpr const char* kRevokedMessage = "The sign-in was revoked. Sign in again.";
 constexpr const char* kUnreachableMessage = "The recordings service cannot be reached right now.";
 
-// The state a sign-in ends in when it brought no token.
+// The state a sign-in that was not cancelled ends in when it brought no token.
 AccountState signInFailed(const std::exception_ptr& failure) {
   try {
     std::rethrow_exception(failure);
-  } catch (const SignInError& error) {
-    if (error.reason() == "cancelled") return AccountState::signedOut();
   } catch (const ApiError& error) {
     if (error.status() == 403) {
       if (error.standing() == "blocked") return AccountState::blocked(std::nullopt, error.what());
@@ -153,7 +151,8 @@ Task<void> Account::runSignIn(std::shared_ptr<SignIn> run) {
     if (run->cancel.cancelled()) throw signInCancelled();
 
     DeviceSignInOptions options = signInOptions(run);
-    Task<DeviceSignIn> flow = runDeviceSignIn(api_, opener_, name, std::move(options), sleep_, clock_);
+    Task<DeviceSignIn> flow =
+        runDeviceSignIn(api_, opener_, name, std::move(options), sleep_, clock_);
     const DeviceSignIn signedIn = co_await flow;
     if (!run->current) co_return;
     // A poll in flight is not cancelled: its approval must not undo a sign-out.
@@ -182,7 +181,8 @@ Task<void> Account::runSignIn(std::shared_ptr<SignIn> run) {
   if (failure) {
     if (!run->current) co_return;
     if (signIn_ == run) signIn_.reset();
-    state_.set(signInFailed(failure));
+    // Cancelled, it ends plainly, also when a poll in flight failed meanwhile.
+    state_.set(run->cancel.cancelled() ? AccountState::signedOut() : signInFailed(failure));
     co_return;
   }
   Task<void> confirming = check();

@@ -33,7 +33,8 @@ inline void PrintTo(const AccountState& state, std::ostream* out) {
          << (state.user->tester ? (*state.user->tester ? "on" : "off") : "unknown");
   }
   if (state.message) *out << " \"" << *state.message << "\"";
-  if (state.userCode) *out << " code " << *state.userCode << " at " << state.verifyUrl.value_or("?");
+  if (state.userCode) *out << " code " << *state.userCode;
+  if (state.verifyUrl) *out << " at " << *state.verifyUrl;
   if (state.waiting) *out << " waiting \"" << *state.waiting << "\"";
   if (state.letIn) *out << (*state.letIn ? " let in" : " not let in");
   if (state.live) *out << (*state.live ? " live" : " not live");

@@ -163,7 +163,8 @@ TEST(AccountSignIn, EndsAsTheServiceAnswers) {
       {"declined", startsThenPolled({{200, {{"status", "denied"}}}}),
        AccountState::signedOut("The sign-in was declined, in the browser or by the admin."),
        std::nullopt},
-      {"expired", startsThenPolled({{200, {{"status", "waiting"}}}, {200, {{"status", "expired"}}}}),
+      {"expired",
+       startsThenPolled({{200, {{"status", "waiting"}}}, {200, {{"status", "expired"}}}}),
        AccountState::signedOut("The sign-in code expired. Try again."), std::nullopt},
       {"expired waiting for the admin",
        startsThenPolled({{403, kWaitingPoll}, {200, {{"status", "expired"}}}}),
@@ -244,9 +245,10 @@ TEST(AccountSignIn, CancellingSigningOutOrDisposingEndsTheSignIn) {
       {"signOut", [](AccountFixture& f) { f.account.signOut().detach(); }},
       {"dispose", [](AccountFixture& f) { f.account.dispose(); }},
   };
-  enum class When { sleeping, approvingPollInFlight, tokenBeingStored };
+  enum class When { sleeping, approvingPollInFlight, failingPollInFlight, tokenBeingStored };
   for (const Stop& s : stops) {
-    for (When when : {When::sleeping, When::approvingPollInFlight, When::tokenBeingStored}) {
+    for (When when : {When::sleeping, When::approvingPollInFlight, When::failingPollInFlight,
+                      When::tokenBeingStored}) {
       SCOPED_TRACE(std::string(s.what) + " at " + std::to_string(static_cast<int>(when)));
       AccountFixture f(std::nullopt);
       f.run(f.account.start());
@@ -261,7 +263,7 @@ TEST(AccountSignIn, CancellingSigningOutOrDisposingEndsTheSignIn) {
         ASSERT_TRUE(f.sleeps.end());
         f.loop.runReady();
         ASSERT_EQ(f.asked(kPollUrl), 1);
-        if (when == When::approvingPollInFlight) {
+        if (when != When::tokenBeingStored) {
           s.stop(f);
         } else {
           f.vault.onWritten = [&] {
@@ -269,7 +271,9 @@ TEST(AccountSignIn, CancellingSigningOutOrDisposingEndsTheSignIn) {
             s.stop(f);
           };
         }
-        poll->resolve(answerOf(200, approved("tok-2").dump()));
+        poll->resolve(when == When::failingPollInFlight
+                          ? answerOf(500, R"({"error":"Internal error"})")
+                          : answerOf(200, approved("tok-2").dump()));
       }
       f.loop.runReady();
       EXPECT_TRUE(signIn.done());
@@ -377,8 +381,8 @@ TEST(AccountSignIn, TheTokenAppearsInNoStateOrMessage) {
     f.finish(f.account.signInWithDevice());
     written.push_back(::testing::internal::GetCapturedStderr());
     if (f.asked(kMeUrl) == 1) {
-      EXPECT_THAT(f.service.requests().back().request.headers,
-                  Contains(std::pair<std::string, std::string>("Authorization", "Bearer " + token)));
+      const std::pair<std::string, std::string> bearer("Authorization", "Bearer " + token);
+      EXPECT_THAT(f.service.requests().back().request.headers, Contains(bearer));
     }
   }
   EXPECT_THAT(written, Contains(HasSubstr("the vault cannot be saved")));
