@@ -51,6 +51,7 @@ Task<void> FakeTokenVault::writeRecord(std::string, std::string, std::string, st
   return later([this, bytes] {
     failIfSet(setFailure);
     token = bytes;
+    if (onWritten) onWritten();
   });
 }
 

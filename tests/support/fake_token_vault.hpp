@@ -12,6 +12,7 @@
 
 #include "ui/service/token_vault.hpp"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,9 @@ class FakeTokenVault final : public TokenVault {
   std::optional<std::string> openFailure;
   std::optional<std::string> getFailure;
   std::optional<std::string> setFailure;
+  // Runs when a record has been written, before the save: a test acts in the
+  // middle of a store.
+  std::function<void()> onWritten;
 
   // What the port asked of the host.
   int initialisations = 0;

@@ -1,20 +1,57 @@
 #include "ui/service/account.hpp"
 
 #include "ui/core/errors.hpp"
+#include "ui/service/sign_in_errors.hpp"
 
 #include <nlohmann/json.hpp>
+
+#include <stdexcept>
+#include <utility>
 
 namespace quillmark {
 
 namespace {
 constexpr const char* kRevokedMessage = "The sign-in was revoked. Sign in again.";
 constexpr const char* kUnreachableMessage = "The recordings service cannot be reached right now.";
+
+// The state a sign-in that was not cancelled ends in when it brought no token.
+AccountState signInFailed(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const ApiError& error) {
+    if (error.status() == 403) {
+      if (error.standing() == "blocked") return AccountState::blocked(std::nullopt, error.what());
+      return AccountState::pending(std::nullopt, error.what());
+    }
+  } catch (...) {
+  }
+  return AccountState::signedOut(errorText(failure));
+}
+
 }  // namespace
 
-Account::Account(const ServiceApi& api, TokenVault& tokens)
-    : api_(api), tokens_(tokens), loop_(Loop::current()) {}
+// A sign-in in progress. It speaks for the account only while `current`: once
+// it was replaced, or its account is gone, it may still finish, but touches
+// nothing of the account.
+struct Account::SignIn {
+  CancelSource cancel;
+  bool current = true;
+};
 
-Account::~Account() { dispose(); }
+Account::Account(const ServiceApi& api, TokenVault& tokens, UrlOpener& opener,
+                 DeviceName deviceName, SignInSleep sleep, SignInClock clock)
+    : api_(api),
+      tokens_(tokens),
+      opener_(opener),
+      deviceName_(std::move(deviceName)),
+      sleep_(std::move(sleep)),
+      clock_(std::move(clock)),
+      loop_(Loop::current()) {}
+
+Account::~Account() {
+  if (signIn_) signIn_->current = false;
+  dispose();
+}
 
 bool Account::canUpload() const {
   AccountStatus status = state_.value().state;
@@ -76,14 +113,110 @@ Task<bool> Account::handleError(std::exception_ptr error) {
   co_return false;
 }
 
+Task<void> Account::signInWithDevice() {
+  if (signIn_) {
+    signIn_->current = false;
+    signIn_->cancel.cancel();
+  }
+  auto run = std::make_shared<SignIn>();
+  signIn_ = run;
+  state_.set(AccountState::signingIn());
+  return runSignIn(std::move(run));
+}
+
+void Account::cancelSignIn() {
+  if (signIn_) signIn_->cancel.cancel();
+}
+
 Task<void> Account::signOut() {
+  cancelSignIn();
   cancelRecheck();
   co_await tokens_.set(std::nullopt);
   user_.reset();
   state_.set(AccountState::signedOut());
 }
 
-void Account::dispose() { cancelRecheck(); }
+void Account::dispose() {
+  cancelSignIn();
+  cancelRecheck();
+}
+
+// After every wait, `run` is asked before anything of the account is touched.
+Task<void> Account::runSignIn(std::shared_ptr<SignIn> run) {
+  std::exception_ptr failure;
+  try {
+    Task<std::string> naming = deviceName_();
+    const std::string name = co_await naming;
+    if (!run->current) co_return;
+    if (run->cancel.cancelled()) throw signInCancelled();
+
+    DeviceSignInOptions options = signInOptions(run);
+    Task<DeviceSignIn> flow =
+        runDeviceSignIn(api_, opener_, name, std::move(options), sleep_, clock_);
+    const DeviceSignIn signedIn = co_await flow;
+    if (!run->current) co_return;
+    // A poll in flight is not cancelled: its approval must not undo a sign-out.
+    if (run->cancel.cancelled()) throw signInCancelled();
+    if (signedIn.token.empty()) {
+      throw std::runtime_error("The service approved the sign-in without a token.");
+    }
+    AccountUser user = parseAccountUser(signedIn.user);
+
+    Task<void> storing = tokens_.set(signedIn.token);
+    co_await storing;
+    if (!run->current) co_return;
+    if (run->cancel.cancelled()) {
+      // Cancelled while the token was stored: it must not outlive the sign-in.
+      Task<void> removing = tokens_.set(std::nullopt);
+      co_await removing;
+      if (!run->current) co_return;
+      throw signInCancelled();
+    }
+    if (signIn_ == run) signIn_.reset();
+    user_ = std::move(user);
+    state_.set(AccountState::checking());
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    if (!run->current) co_return;
+    if (signIn_ == run) signIn_.reset();
+    // Cancelled, it ends plainly, also when a poll in flight failed meanwhile.
+    state_.set(run->cancel.cancelled() ? AccountState::signedOut() : signInFailed(failure));
+    co_return;
+  }
+  Task<void> confirming = check();
+  co_await confirming;
+}
+
+// The sign-in's reports change the state only while it is `signing-in`, and
+// only while this sign-in is the running one, which `run` tells without the
+// account.
+DeviceSignInOptions Account::signInOptions(const std::shared_ptr<SignIn>& run) {
+  auto merging = [this, run](auto change) {
+    return [this, run, change](const auto&... report) {
+      if (!run->current || state_.value().state != AccountStatus::signingIn) return;
+      AccountState next = state_.value();
+      change(next, report...);
+      state_.set(std::move(next));
+    };
+  };
+  DeviceSignInOptions options;
+  options.signal = run->cancel.token();
+  options.onCode = merging([](AccountState& state, const DeviceCode& code) {
+    state = AccountState::signingIn(code.userCode, code.verifyUrl);
+  });
+  options.onWaitingForApproval = merging([](AccountState& state, const std::string& message) {
+    state.waiting = message;
+    state.letIn = false;
+  });
+  options.onLetIn = merging([](AccountState& state) {
+    state.waiting.reset();
+    state.letIn = true;
+  });
+  options.onLive = merging([](AccountState& state, bool live) { state.live = live; });
+  return options;
+}
 
 Task<void> Account::revoked() {
   const bool hadToken = (co_await tokens_.get()).has_value();

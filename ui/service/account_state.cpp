@@ -46,6 +46,17 @@ AccountState AccountState::signedOut(std::optional<std::string> message) {
   return withStatus(AccountStatus::signedOut, std::nullopt, std::move(message));
 }
 
+AccountState AccountState::signingIn() {
+  return withStatus(AccountStatus::signingIn, std::nullopt, std::nullopt);
+}
+
+AccountState AccountState::signingIn(std::string userCode, std::string verifyUrl) {
+  AccountState state = signingIn();
+  state.userCode = std::move(userCode);
+  state.verifyUrl = std::move(verifyUrl);
+  return state;
+}
+
 AccountState AccountState::active(AccountUser user) {
   return withStatus(AccountStatus::active, std::move(user), std::nullopt);
 }

@@ -47,6 +47,9 @@ struct AccountState {
 
   static AccountState checking() { return {}; }
   static AccountState signedOut(std::optional<std::string> message = std::nullopt);
+  // A sign-in that runs, before its code is known, and once it is.
+  static AccountState signingIn();
+  static AccountState signingIn(std::string userCode, std::string verifyUrl);
   static AccountState active(AccountUser user);
   static AccountState pending(std::optional<AccountUser> user, std::string message);
   static AccountState blocked(std::optional<AccountUser> user, std::string message);

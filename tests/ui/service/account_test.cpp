@@ -61,9 +61,9 @@ TEST(Account, ARevokedTokenIsRemovedAndTheNextStartIsPlainlySignedOut) {
   EXPECT_EQ(f.vault.token, std::nullopt);
   EXPECT_EQ(f.vault.saves, 1);
 
-  Account again(f.api, f.vault);
-  f.run(again.start());
-  EXPECT_EQ(again.state().value(), AccountState::signedOut());
+  std::unique_ptr<Account> again = f.anotherAccount();
+  f.run(again->start());
+  EXPECT_EQ(again->state().value(), AccountState::signedOut());
   EXPECT_EQ(f.service.requests().size(), 1u);
 }
 
@@ -170,7 +170,7 @@ TEST(Account, DisposingOrGoingStopsTheRecheck) {
     EXPECT_EQ(f.loop.pendingTimers(), 0u);
   }
   AccountFixture f;
-  auto account = std::make_unique<Account>(f.api, f.vault);
+  std::unique_ptr<Account> account = f.anotherAccount();
   f.meGetsNoAnswer();
   f.run(account->start());
   EXPECT_EQ(f.loop.pendingTimers(), 1u);

@@ -1,7 +1,6 @@
-// The account's transitions: every state it can be in before a sign-in exists,
-// met by every class of answer to api/me, through check() and, for failures,
-// handed to handleError() by another part. Rows of the state `signing-in` come
-// with the device sign-in.
+// The account's transitions: every state it can be in, met by every class of
+// answer to api/me, through check() and, for failures, handed to handleError()
+// by another part.
 #include "tests/ui/service/account_fixture.hpp"
 
 #include <gmock/gmock.h>
@@ -55,7 +54,7 @@ std::function<void(AccountFixture&)> activeThen(void (*answer)(AccountFixture&))
   };
 }
 
-const std::array<From, 6> kFrom = {{
+const std::array<From, 7> kFrom = {{
     {"checking", "tok-1", [](AccountFixture&) {}, AccountState::checking(), std::nullopt},
     {"signed-out", std::nullopt, [](AccountFixture& f) { f.run(f.account.start()); },
      AccountState::signedOut(), std::nullopt},
@@ -66,6 +65,9 @@ const std::array<From, 6> kFrom = {{
      std::nullopt},
     {"unreachable", "tok-1", activeThen(getsNoAnswer),
      AccountState::unreachable(kNim, kCannotReach), kUnreachable},
+    // A sign-in that shows its code and waits to poll, over a stored token.
+    {"signing-in", "tok-1", [](AccountFixture& f) { f.signingIn().detach(); },
+     testing::codeShown(), std::nullopt},
 }};
 
 struct Outcome {
@@ -80,7 +82,7 @@ struct Answer {
 
 struct Row {
   std::vector<Answer> answers;  // each leads to the same outcomes
-  std::array<Outcome, 6> from;  // in the order of kFrom
+  std::array<Outcome, 7> from;  // in the order of kFrom
   // Answers that fail api/me are also handed to handleError as another part
   // would: what it completes with, or none for answers that are no failure.
   std::optional<bool> accountMatter = std::nullopt;
@@ -94,37 +96,42 @@ std::function<void(AccountFixture&)> reply(int status, json body) {
   return [status, body](AccountFixture& f) { f.meAnswers(status, body); };
 }
 
-std::array<Outcome, 6> allActiveWith(const AccountUser& user) {
+std::array<Outcome, 7> allActiveWith(const AccountUser& user) {
   Outcome active{AccountState::active(user), std::nullopt};
-  return {active, active, active, active, active, active};
+  return {active, active, active, active, active, active, active};
 }
 
-std::array<Outcome, 6> pendingWith(const std::string& message) {
+const Outcome kStillSigningIn{testing::codeShown(), std::nullopt};
+
+std::array<Outcome, 7> pendingWith(const std::string& message) {
   return {{{AccountState::pending(std::nullopt, message), kPending},
            {AccountState::signedOut(), std::nullopt},
            {AccountState::pending(kNim, message), kPending},
            {AccountState::pending(kNim, message), kPending},
            {AccountState::pending(kNim, message), kPending},
-           {AccountState::pending(kNim, message), kPending}}};
+           {AccountState::pending(kNim, message), kPending},
+           kStillSigningIn}};
 }
 
-std::array<Outcome, 6> blockedWith(const std::string& message) {
+std::array<Outcome, 7> blockedWith(const std::string& message) {
   return {{{AccountState::blocked(std::nullopt, message), std::nullopt},
            {AccountState::signedOut(), std::nullopt},
            {AccountState::blocked(kNim, message), std::nullopt},
            {AccountState::blocked(kNim, message), std::nullopt},
            {AccountState::blocked(kNim, message), std::nullopt},
-           {AccountState::blocked(kNim, message), std::nullopt}}};
+           {AccountState::blocked(kNim, message), std::nullopt},
+           kStillSigningIn}};
 }
 
 // Nothing changes, and check() has cancelled the state's re-check.
-const std::array<Outcome, 6> kNothingChanges = {{
+const std::array<Outcome, 7> kNothingChanges = {{
     {AccountState::checking(), std::nullopt},
     {AccountState::signedOut(), std::nullopt},
     {AccountState::active(kNim), std::nullopt},
     {AccountState::pending(kNim, kWaitingForAdmin), std::nullopt},
     {AccountState::blocked(kNim, kBlockedByAdmin), std::nullopt},
     {AccountState::unreachable(kNim, kCannotReach), std::nullopt},
+    kStillSigningIn,
 }};
 
 const Row kRows[] = {
@@ -142,7 +149,8 @@ const Row kRows[] = {
                {AccountState::signedOut(kRevoked), std::nullopt},
                {AccountState::signedOut(kRevoked), std::nullopt},
                {AccountState::signedOut(kRevoked), std::nullopt},
-               {AccountState::signedOut(kRevoked), std::nullopt}}},
+               {AccountState::signedOut(kRevoked), std::nullopt},
+               kStillSigningIn}},  // the sign-in goes on
      .accountMatter = true,
      .revokes = true},
     {.answers = {{"403 waiting for approval", reply(403, {{"error", kWaitingForAdmin}})}},
@@ -173,7 +181,8 @@ const Row kRows[] = {
                {AccountState::unreachable(kNim, kCannotReach), kUnreachable},
                {AccountState::pending(kNim, kWaitingForAdmin), kPending},
                {AccountState::blocked(kNim, kBlockedByAdmin), std::nullopt},
-               {AccountState::unreachable(kNim, kCannotReach), kUnreachable}}},
+               {AccountState::unreachable(kNim, kCannotReach), kUnreachable},
+               {AccountState::unreachable(std::nullopt, kCannotReach), kUnreachable}}},
      .accountMatter = false},
 };
 
