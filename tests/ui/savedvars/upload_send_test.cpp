@@ -82,9 +82,15 @@ TEST_F(UploadSendTest, AChangedFileGoesAsADeltaThatTurnsTheServiceStateIntoIt) {
 TEST_F(UploadSendTest, ADeltaOfMoreThanSeventyPercentOfTheFileIsNotUsed) {
   // Mostly new records, so that the delta is nearly as large as the file.
   const std::string held = logData(2);
-  const std::string grown = logData(60);
-  const std::size_t delta = buildDelta(parseSavedVariables(grown), cursorOf(held), "account").text.size();
-  const std::size_t smallest = (delta * 10 + 6) / 7;  // the least file size with delta <= 0.7 of it
+  // A new root whose length makes the delta a multiple of 7 bytes, so that
+  // some file size holds it at exactly 70 %.
+  std::string grown;
+  std::size_t delta = 0;
+  for (std::string note = "n"; delta == 0 || delta % 7 != 0; note += "n") {
+    grown = logData(60) + "QuillmarkNote = '" + note + "'\n";
+    delta = buildDelta(parseSavedVariables(grown), cursorOf(held), "account").text.size();
+  }
+  const std::size_t smallest = delta * 10 / 7;  // the delta is exactly 0.7 of it
   struct Case {
     std::size_t size;
     const char* fileName;
