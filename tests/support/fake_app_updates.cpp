@@ -48,11 +48,13 @@ Task<std::shared_ptr<UpdateHandle>> FakeAppUpdates::check() {
   if (checkGate) co_await checkGate->task();
   bool fails = failCheck;
   std::optional<std::string> offer = offered;
-  co_return co_await later([this, fails, offer]() -> std::shared_ptr<UpdateHandle> {
-    if (fails) throw std::runtime_error("the feed is down");
-    if (!offer) return nullptr;
-    return std::make_shared<FakeHandle>(*this, *offer);
-  });
+  Task<std::shared_ptr<UpdateHandle>> answer =
+      later([this, fails, offer]() -> std::shared_ptr<UpdateHandle> {
+        if (fails) throw std::runtime_error("the feed is down");
+        if (!offer) return nullptr;
+        return std::make_shared<FakeHandle>(*this, *offer);
+      });
+  co_return co_await answer;
 }
 
 Task<void> FakeAppUpdates::relaunch() {
