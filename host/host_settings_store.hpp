@@ -1,7 +1,7 @@
 // HostSettingsStore: the settings port over the settings store service. Its
 // one load reads the store file with a save 200 ms after each change. flush()
-// is for the host's own use before the process ends (an update's install,
-// quitting), so that no change made in the last moments is lost. Loop thread
+// also serves the host before the process ends (quitting, relaunching), so
+// that no change made in the last moments is lost. Loop thread
 // only; the guard and the pool must outlive it.
 #pragma once
 
@@ -23,8 +23,7 @@ class HostSettingsStore final : public SettingsStore {
   // "recorder.json" in the application data folder of the program `identifier`.
   static std::string defaultFile(std::string_view identifier);
 
-  // Saves at once what is not on the disk yet; nothing when the store never loaded.
-  Task<void> flush();
+  Task<void> flush() override;
 
  protected:
   Task<void> load() override;

@@ -20,9 +20,17 @@ std::optional<nlohmann::json> MemorySettingsStore::read(const std::string& key) 
 }
 
 void MemorySettingsStore::write(const std::string& key, nlohmann::json value) {
+  if (writeFailure_) throw std::runtime_error(*writeFailure_);
   values[key] = std::move(value);
 }
 
-void MemorySettingsStore::erase(const std::string& key) { values.erase(key); }
+void MemorySettingsStore::erase(const std::string& key) {
+  if (writeFailure_) throw std::runtime_error(*writeFailure_);
+  values.erase(key);
+}
+
+Task<void> MemorySettingsStore::flush() {
+  return later([this] { saved = values; });
+}
 
 }  // namespace quillmark::testing

@@ -1,6 +1,7 @@
 // SettingsStore (the `store` dependency): the user's settings, one JSON value
 // per key, kept by the host in "recorder.json" and saved by the host 200 ms
-// after a change (the interface never asks for a save).
+// after a change. flush() saves at once, for a change that must be on the
+// disk before something that may end the process (an update's install).
 //
 // open() loads the store once per run: the first call starts the host's load,
 // and every later call, concurrent ones included, gets that same task. A
@@ -31,6 +32,8 @@ class SettingsStore {
   Task<void> set(std::string key, nlohmann::json value);
   // Removes the key (the settings store's `delete`).
   Task<void> remove(std::string key);
+  // Writes what is not on the disk yet; nothing when the store never loaded.
+  virtual Task<void> flush() = 0;
 
  protected:
   // The host's load of the store; called once, by the first open().

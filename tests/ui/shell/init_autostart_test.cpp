@@ -52,6 +52,8 @@ class FlakyStore final : public SettingsStore {
   bool failLoad = false;
   bool failWrite = false;
 
+  Task<void> flush() override { return readyTask(); }
+
  protected:
   Task<void> load() override {
     if (failLoad) throw std::runtime_error("the settings file is damaged");
