@@ -6,6 +6,7 @@
 #include "platform/file_service.hpp"
 #include "platform/http_service.hpp"
 #include "tests/service/testing/running_service.hpp"
+#include "tests/support/fake_ports.hpp"
 #include "tests/support/fake_token_vault.hpp"
 #include "tests/support/host/real_waits.hpp"
 #include "tests/support/memory_settings_store.hpp"
@@ -107,7 +108,8 @@ class UploadQueueServiceTest : public ::testing::Test {
   testing::FakeTokenVault vault{user.token};
   ServiceApi api{service.service().url(), hostFetch(http), [this] { return vault.get(); },
                  [] { return ClientInfo{"0.3.0", std::nullopt, "linux"}; }};
-  Account account{api, vault};
+  testing::FakeUrlOpener opener;
+  Account account{api, vault, opener, [] { return readyTask(std::string("this computer")); }};
   AccountGate gate{account};
   testing::MemorySettingsStore store;
   std::int64_t clockMs = 0;

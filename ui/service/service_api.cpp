@@ -59,14 +59,40 @@ std::optional<std::int64_t> totalOf(const FetchHeaders& headers) {
   return total;
 }
 
-Task<std::string> bodyOf(FetchAnswer answer, DownloadProgress progress) {
-  if (!progress || !answer.body) co_return co_await answerPart(answer.bytes());
+// The most bytes a download may hold: the release's announced size when it
+// has one, and never more than a release package may be.
+std::int64_t downloadBound(std::optional<std::int64_t> announced) {
+  if (announced && *announced > 0 && *announced < kMaxDownloadBytes) return *announced;
+  return kMaxDownloadBytes;
+}
+
+[[noreturn]] void tooLarge(std::int64_t bound, std::optional<std::int64_t> announced,
+                           const CancelSource& reading) {
+  reading.cancel();  // no need for the rest of the body
+  if (announced && *announced == bound) {
+    throw BadReleaseError("The download is larger than the " + std::to_string(bound) +
+                          " bytes the service announced.");
+  }
+  throw BadReleaseError("The download is larger than the " +
+                        std::to_string(kMaxDownloadBytes >> 20) + " MiB a release may have.");
+}
+
+// The body, refused as soon as it passes the bound, so that an endless or
+// oversized answer is never held whole.
+Task<std::string> boundedBodyOf(FetchAnswer answer, DownloadProgress progress,
+                                std::optional<std::int64_t> announced, CancelSource reading) {
+  if (!answer.body) co_return std::string();
+  const std::int64_t bound = downloadBound(announced);
   const std::optional<std::int64_t> total = totalOf(answer.headers);
-  progress(0, total);
+  if (total && *total > bound) tooLarge(bound, announced, reading);
+  if (progress) progress(0, total);
   std::string bytes;
   while (std::optional<std::string> chunk = co_await answerPart(answer.nextChunk())) {
+    if (static_cast<std::int64_t>(chunk->size()) > bound - static_cast<std::int64_t>(bytes.size())) {
+      tooLarge(bound, announced, reading);
+    }
     bytes += *chunk;
-    progress(static_cast<std::int64_t>(bytes.size()), total);
+    if (progress) progress(static_cast<std::int64_t>(bytes.size()), total);
   }
   co_return bytes;
 }
@@ -173,16 +199,20 @@ Task<nlohmann::json> ServiceApi::addonLatest(std::string game) const {
               FetchRequest(), false);
 }
 
-Task<std::string> ServiceApi::download(std::string url, DownloadProgress progress) const {
+Task<std::string> ServiceApi::download(std::string url, DownloadProgress progress,
+                                       std::optional<std::int64_t> announcedSize) const {
   std::optional<std::string> resolved = resolveUrl(root_, url);
   std::optional<std::string> from = resolved ? urlOrigin(*resolved) : std::nullopt;
   if (!from || *from != origin_) {
     throw std::runtime_error("Refusing to download from " + from.value_or(url) +
                              ", which is not the recordings service.");
   }
+  CancelSource reading;
   FetchRequest details;
+  details.abort = reading.token();
   FetchAnswer answer = co_await request(*resolved, std::move(details), false);
-  co_return co_await bodyOf(std::move(answer), std::move(progress));
+  co_return co_await boundedBodyOf(std::move(answer), std::move(progress), announcedSize,
+                                   std::move(reading));
 }
 
 Task<std::optional<nlohmann::json>> ServiceApi::uploadCursors(

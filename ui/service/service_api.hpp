@@ -47,6 +47,9 @@ using DownloadProgress =
 // The fields of an upload in the order they are sent; an absent value is left out.
 using UploadFields = std::vector<std::pair<std::string, std::optional<std::string>>>;
 
+// The largest release package the service may send.
+inline constexpr std::int64_t kMaxDownloadBytes = std::int64_t{256} << 20;
+
 class ServiceApi {
  public:
   ServiceApi(std::string baseUrl, Fetch fetch, TokenSource token, ClientInfoSource info,
@@ -80,7 +83,10 @@ class ServiceApi {
   Task<nlohmann::json> addonLatest(std::string game = "forever") const;
   // The release's bytes from `url` (relative to the root, or absolute on the
   // service's origin only), with progress reports when `progress` is given.
-  Task<std::string> download(std::string url, DownloadProgress progress = {}) const;
+  // A body that grows past the announced size (when above 0) or past
+  // kMaxDownloadBytes fails with BadReleaseError as soon as it does.
+  Task<std::string> download(std::string url, DownloadProgress progress = {},
+                             std::optional<std::int64_t> announcedSize = std::nullopt) const;
   // The "delta/1" cursor the service holds for the account's file or, with a
   // character that is not empty, for that character's; or none.
   Task<std::optional<nlohmann::json>> uploadCursors(std::string kind, std::string accountKey,

@@ -42,4 +42,10 @@ std::optional<std::string> urlOrigin(std::string_view url);
 // everything but ASCII letters, digits and "*-._" percent-encoded as UTF-8.
 std::string formEncode(const std::vector<std::pair<std::string, std::string>>& fields);
 
+// The name/value pairs of a query (without its "?"), decoded the way forms are:
+// pairs split at "&", "+" read as a blank, percent escapes decoded (a "%" that
+// is not followed by two hexadecimal digits stays as it is). A pair without "="
+// has an empty value; empty pairs are dropped.
+std::vector<std::pair<std::string, std::string>> decodeQuery(std::string_view query);
+
 }  // namespace quillmark

@@ -433,6 +433,55 @@ TEST_F(ServiceApiTest, DownloadProgressStartsAtZeroAndFollowsEachChunk) {
   EXPECT_EQ(reports, 0);
 }
 
+TEST_F(ServiceApiTest, ADownloadIsRefusedAsSoonAsItPassesItsBound) {
+  using Report = std::pair<std::int64_t, std::optional<std::int64_t>>;
+  const std::string announcedMessage =
+      "The download is larger than the 5 bytes the service announced.";
+  const std::string ceilingMessage = "The download is larger than the 256 MiB a release may have.";
+  struct Case {
+    std::string name;
+    std::optional<std::int64_t> announced;
+    std::optional<std::string> contentLength;
+    std::string message;           // empty: accepted
+    std::vector<Report> reports;   // what the progress saw before the end
+  };
+  const Case cases[] = {
+      {"the length passes the announced size", 5, "9", announcedMessage, {}},
+      {"the chunks pass the announced size", 5, std::nullopt, announcedMessage, {{0, {}}, {4, {}}}},
+      {"the length passes the ceiling", std::nullopt, std::to_string(kMaxDownloadBytes + 1),
+       ceilingMessage, {}},
+      {"an announced size above the ceiling", kMaxDownloadBytes * 2,
+       std::to_string(kMaxDownloadBytes + 1), ceilingMessage, {}},
+      {"an announced 0 leaves the ceiling", 0, std::nullopt, "", {{0, {}}, {4, {}}, {9, {}}}},
+      {"exactly the announced size", 9, "9", "", {{0, 9}, {4, 9}, {9, 9}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto body = std::make_shared<StreamedBody>();
+    FetchHeaders headers;
+    if (c.contentLength) headers.add("Content-Length", *c.contentLength);
+    script.answer("GET", std::string(kRoot) + "api/q.zip", FetchAnswer{200, "OK", headers, body});
+    std::vector<Report> reports;
+    Task<std::string> download = api.download(
+        "api/q.zip",
+        [&](std::int64_t received, std::optional<std::int64_t> total) {
+          reports.emplace_back(received, total);
+        },
+        c.announced);
+    body->push("PK\x03\x04");
+    body->push("rest!");
+    body->end();
+    if (c.message.empty()) {
+      EXPECT_EQ(runTask(loop, download), "PK\x03\x04rest!");
+    } else {
+      std::exception_ptr failure = failureOf(loop, download);
+      EXPECT_EQ(errorText(failure), c.message);
+      EXPECT_TRUE(script.requests().back().request.abort.cancelled()) << "the body is let go";
+    }
+    EXPECT_EQ(reports, c.reports);
+  }
+}
+
 TEST_F(ServiceApiTest, AnUploadSendsTheFileFirstThenThePresentFieldsInOrder) {
   struct Case {
     UploadFields fields;

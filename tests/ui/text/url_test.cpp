@@ -75,5 +75,29 @@ TEST(FormEncode, SpacesReservedAndNonAscii) {
   EXPECT_EQ(formEncode({}), "");
 }
 
+TEST(DecodeQuery, PairsPlusesAndEscapes) {
+  using Pairs = std::vector<std::pair<std::string, std::string>>;
+  struct Case {
+    std::string query;
+    Pairs pairs;
+  };
+  const Case cases[] = {
+      {"game=classic", {{"game", "classic"}}},
+      {"a=1&game=for%65ver&game=x", {{"a", "1"}, {"game", "forever"}, {"game", "x"}}},
+      {"q=Tavek+-+Stormrage&n=%C3%86", {{"q", "Tavek - Stormrage"}, {"n", "\xC3\x86"}}},
+      {"flag&&=v&k=a=b", {{"flag", ""}, {"", "v"}, {"k", "a=b"}}},
+      {"bad=%zz%4&end=%", {{"bad", "%zz%4"}, {"end", "%"}}},
+      {"%2B=%26", {{"+", "&"}}},
+      {"", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    EXPECT_EQ(decodeQuery(c.query), c.pairs);
+  }
+  // A form round trip gives the values back.
+  Pairs fields{{"character", "Æ & co = 100%"}, {"k", "a+b"}};
+  EXPECT_EQ(decodeQuery(formEncode(fields)), fields);
+}
+
 }  // namespace
 }  // namespace quillmark

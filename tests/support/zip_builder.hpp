@@ -1,0 +1,31 @@
+// Builds zip archives in memory for the tests of the release check: files
+// stored or deflated, folder entries, and entries marked as links or with any
+// Unix mode, written by libzip.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillmark::testing {
+
+struct ZipEntry {
+  std::string name;
+  std::string data;
+  // Unix mode bits (type and permissions) in the external attributes, or the
+  // writer's default.
+  std::optional<std::uint32_t> mode = std::nullopt;
+  bool deflate = false;
+};
+
+inline constexpr std::uint32_t kZipSymlinkMode = 0120777;
+
+// Entries whose names end in "/" become folder entries.
+std::string buildZip(const std::vector<ZipEntry>& entries);
+
+// The archive with the uncompressed size of its central directory's first
+// entry set to `size`, as a lying archive would declare it.
+std::string withDeclaredSize(std::string archive, std::uint32_t size);
+
+}  // namespace quillmark::testing

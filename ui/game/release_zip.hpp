@@ -1,0 +1,42 @@
+// The check of a downloaded addon release archive. The archive is outside input
+// that decides paths on the user's disk, so every entry must name a plain file
+// or folder inside one of the addon's own top folders, and the whole must unpack
+// within fixed bounds before any of it is held in memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmark {
+
+struct ReleaseFile {
+  std::string path;  // below the top folder, segments joined with "/"
+  std::string data;
+
+  bool operator==(const ReleaseFile&) const = default;
+};
+
+struct ReleaseFolder {
+  std::string name;
+  std::vector<ReleaseFile> files;  // in archive order
+
+  bool operator==(const ReleaseFolder&) const = default;
+};
+
+// Top folders in the order of their first entry in the archive.
+using ReleaseContent = std::vector<ReleaseFolder>;
+
+// Bounds of what one release may unpack to.
+inline constexpr std::size_t kMaxReleaseEntries = 10000;
+inline constexpr std::uint64_t kMaxReleaseUnpackedBytes = 512ull << 20;
+// An entry larger than kRatioFreeBytes may be at most this many times its packed size.
+inline constexpr std::uint64_t kMaxReleaseCompressionRatio = 100;
+inline constexpr std::uint64_t kRatioFreeBytes = 1ull << 20;
+
+// The archive's content, or a BadReleaseError that says why it is refused.
+ReleaseContent checkReleaseZip(std::string_view bytes);
+
+}  // namespace quillmark
