@@ -8,7 +8,8 @@
 // links, since the links in a game folder are the player's. Writes, renames and
 // removals (scopes 8 to 11) must also really lead, links resolved, into a write
 // grant; the last part of a rename or removal is not resolved, because both act
-// on a link itself, never on its target.
+// on a link itself, never on its target. A folder granted at run time counts
+// where it really was when it was granted.
 //
 // Thread-safe. The capability and the persisted scope must outlive the guard.
 #pragma once

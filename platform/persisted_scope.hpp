@@ -1,7 +1,9 @@
 // The persisted scope: the folders the user granted while the program ran (a
 // folder picked in the folder dialog), each with everything below it, for every
-// file operation. They are kept in one JSON file in the application data folder and
-// restored at the next start. Thread-safe: the dialog adds while file services check.
+// file operation. Each is kept with where it really was when it was granted, links
+// resolved: a link put in its place later leads nowhere granted. They are kept in
+// one JSON file in the application data folder and restored at the next start.
+// Thread-safe: the dialog adds while file services check.
 #pragma once
 
 #include <mutex>
@@ -23,14 +25,17 @@ class PersistedScope {
   PersistedScope(const PersistedScope&) = delete;
   PersistedScope& operator=(const PersistedScope&) = delete;
 
-  // Grants `folder` (a clean absolute path) and saves at once, atomically. A
-  // folder granted already is not added again. Throws std::invalid_argument for
-  // any other path (or one that is not UTF-8, which the file cannot hold) and
-  // std::system_error when the file cannot be written; the folder is then not
+  // Grants `folder` (a clean absolute path) where it really is now, and saves at
+  // once, atomically. A folder granted already, at the same real place, is not
+  // added again. Throws std::invalid_argument for any other path (or one that is
+  // not UTF-8, which the file cannot hold) and std::system_error when the folder
+  // cannot be looked at or the file cannot be written; the folder is then not
   // granted.
   void add(const std::string& folder);
 
+  // The folders as they were granted, and where each really was then.
   std::vector<std::string> folders() const;
+  std::vector<std::string> realFolders() const;
 
   // Why the saved folders could not be restored, if they could not.
   std::optional<std::string> problem() const;
@@ -38,9 +43,17 @@ class PersistedScope {
  private:
   void restore();
 
+  struct Granted {
+    std::string folder;
+    std::string real;
+    friend bool operator==(const Granted&, const Granted&) = default;
+  };
+
+  static std::vector<Granted> parseFolders(const std::string& text);
+
   const std::string file_;
   mutable std::mutex mutex_;
-  std::vector<std::string> folders_;
+  std::vector<Granted> folders_;
   std::optional<std::string> problem_;
 };
 

@@ -36,6 +36,12 @@ class HostFileSystemTest : public ::testing::Test {
   std::string failureOf(Task<T> task) {
     return testing::failureOf([&] { waitForTask(loop_, std::move(task)); });
   }
+  static std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const DirEntry& entry : files::readDir(folder)) names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
 
   testing::TempDir dir_;
   std::string game_ = dir_.path() + "/World of Warcraft/_forever_";
@@ -85,6 +91,29 @@ TEST_F(HostFileSystemTest, ReadsFollowTheGameFoldersLinksButWritesMayNotLeaveThe
   // Removing the link removes the link, which lies in the grants.
   waitForTask(loop_, port_->remove(game_ + "/WTF"));
   EXPECT_TRUE(files::exists(outside_ + "/private.txt"));
+}
+
+TEST_F(HostFileSystemTest, APickedFolderReplacedByALinkGrantsNothingWhereTheLinkLeads) {
+  // A second folder the player picked, with an addon author's link in it.
+  const std::string other = dir_.path() + "/Other game";
+  files::mkdir(other);
+  folders_.add(other);
+  ASSERT_EQ(::symlink(outside_.c_str(), (other + "/MyAddon").c_str()), 0);
+  // The page removes the first picked folder and moves the link into its place.
+  waitForTask(loop_, port_->remove(game_));
+  waitForTask(loop_, port_->rename(other + "/MyAddon", game_));
+
+  const std::string secret = game_ + "/private.txt";
+  EXPECT_EQ(failureOf(port_->writeFile(secret, "changed")), "forbidden path: " + secret);
+  EXPECT_EQ(failureOf(port_->remove(secret)), "forbidden path: " + secret);
+  EXPECT_EQ(failureOf(port_->mkdir(game_ + "/made")), "forbidden path: " + game_ + "/made");
+  // Nor once the program has started again.
+  PersistedScope restored(dir_.path() + "/config/granted-folders.json");
+  AccessGuard guard(capability_, restored);
+  HostFileSystem port(guard, pool_);
+  EXPECT_EQ(failureOf(port.writeFile(secret, "changed")), "forbidden path: " + secret);
+  EXPECT_EQ(namesIn(outside_), std::vector<std::string>{"private.txt"});
+  EXPECT_EQ(files::readFile(outside_ + "/private.txt"), "private");
 }
 
 TEST_F(HostFileSystemTest, AnOperationThatBlocksKeepsTheLoopFree) {
