@@ -48,17 +48,31 @@ const Grant& AccessGuard::scopedGrant(Command command) const {
   return grant;
 }
 
-void AccessGuard::checkPath(Command command, const std::string& path) const {
+const Grant& AccessGuard::fileGrant(Command command) const {
   const Grant& grant = scopedGrant(command);
   if (command.service != HostService::File || grant.scope > kLastFileScope) {
     throw std::logic_error(commandName(command) + " takes no path");
   }
+  return grant;
+}
+
+void AccessGuard::checkPath(Command command, const std::string& path) const {
+  const Grant& grant = fileGrant(command);
   const Scope& scope = capability_.scope(grant.scope);
   if (!scope.allowsPath(path, folders_.folders(), kNativePathStyle)) throw ForbiddenPath(path);
   if (grant.scope >= kFirstWriteScope &&
       !leadsIntoWriteGrant(scope, grant.scope, path, folders_.realFolders())) {
     throw ForbiddenPath(path);
   }
+}
+
+files::MayChange AccessGuard::changeCheck(Command command) const {
+  const Grant& grant = fileGrant(command);
+  if (grant.scope < kFirstWriteScope) throw std::logic_error(commandName(command) + " changes nothing");
+  const Scope& scope = capability_.scope(grant.scope);
+  return [&scope, &folders = folders_](const std::string& path, const std::string& real) {
+    if (!scope.allowsPath(real, folders.realFolders(), kNativePathStyle)) throw ForbiddenPath(path);
+  };
 }
 
 void AccessGuard::checkUrl(Command command, const std::string& url) const {
