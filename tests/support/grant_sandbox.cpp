@@ -106,6 +106,8 @@ GrantSandbox::GrantSandbox()
   folders_.add(picked_);
 }
 
+GrantSandbox::~GrantSandbox() = default;
+
 // The sandbox as it is before every run.
 void GrantSandbox::build() const {
   for (const auto& entry : std::filesystem::directory_iterator(base_)) {
@@ -125,8 +127,6 @@ void GrantSandbox::build() const {
   put(base_ + "/Games/beside.txt", "beside");
   files::mkdir(picked_ + "/Interface/AddOns");
 }
-
-GrantSandbox::~GrantSandbox() = default;
 
 // Told apart here by the sandbox's own layout rather than by the matcher under
 // test: the picked folder, and an Interface folder of a flavor folder of the
