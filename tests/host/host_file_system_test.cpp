@@ -105,6 +105,8 @@ TEST_F(HostFileSystemTest, AFolderSwappedForALinkAfterTheCheckIsNotFollowed) {
   const std::string link = addOns + "/Elsewhere";
   files::mkdir(folder);
   ASSERT_EQ(::symlink(outside_.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE), 0)
+      << "the file system cannot swap two entries";
   std::atomic<bool> stop = false;
   std::thread swapper([&] {
     while (!stop) ::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
