@@ -13,7 +13,7 @@ namespace {
 TEST(FileGrantSequences, NothingOutsideTheWriteGrantsEverChanges) {
   testing::SequenceFigures figures;
   testing::GrantSandbox sandbox;
-  for (unsigned seed = 1; seed <= 100; ++seed) {
+  for (unsigned seed = 1; seed <= 200; ++seed) {
     std::mt19937 random(seed);
     std::vector<std::uint8_t> steps(160);
     for (std::uint8_t& byte : steps) byte = static_cast<std::uint8_t>(random());
