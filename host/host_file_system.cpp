@@ -59,14 +59,14 @@ Task<std::string> HostFileSystem::readTextFile(std::string path) {
 Task<void> HostFileSystem::writeFile(std::string path, std::string bytes) {
   return offLoop(pool_, [&guard = guard_, path = std::move(path), bytes = std::move(bytes)] {
     guard.checkPath(commands::kWriteFile, path);
-    files::writeFile(path, bytes);
+    files::writeFile(path, bytes, guard.changeCheck(commands::kWriteFile));
   });
 }
 
 Task<void> HostFileSystem::mkdir(std::string path) {
   return offLoop(pool_, [&guard = guard_, path = std::move(path)] {
     guard.checkPath(commands::kMkdir, path);
-    files::mkdir(path);
+    files::mkdir(path, guard.changeCheck(commands::kMkdir));
   });
 }
 
@@ -74,14 +74,14 @@ Task<void> HostFileSystem::rename(std::string from, std::string to) {
   return offLoop(pool_, [&guard = guard_, from = std::move(from), to = std::move(to)] {
     guard.checkPath(commands::kRename, from);
     guard.checkPath(commands::kRename, to);
-    files::rename(from, to);
+    files::rename(from, to, guard.changeCheck(commands::kRename));
   });
 }
 
 Task<void> HostFileSystem::remove(std::string path) {
   return offLoop(pool_, [&guard = guard_, path = std::move(path)] {
     guard.checkPath(commands::kRemove, path);
-    files::remove(path);
+    files::remove(path, guard.changeCheck(commands::kRemove));
   });
 }
 
@@ -109,9 +109,7 @@ Task<FileSystemPort::Unwatch> HostFileSystem::watch(std::vector<std::string> fol
       if (std::shared_ptr<ListenerSlot> target = weak.lock()) target->listener(paths);
     });
   };
-  // Walking the folders to watch them reads the disk too. (The work is named
-  // before it is awaited: GCC 12 destroys a capturing lambda that is a
-  // temporary inside a co_await expression twice.)
+  // Walking the folders to watch them reads the disk too.
   auto start = [&guard = guard_, folders = std::move(folders), report = std::move(report)] {
     for (const std::string& folder : folders) guard.checkPath(commands::kWatch, folder);
     return std::make_shared<RecursiveWatch>(folders, report);

@@ -1,6 +1,8 @@
 // HostFileSystem: the file port over the file service. Each operation checks
 // its grant and then does its work on the worker pool, so the loop never waits
-// on the disk; results and watch reports come back on the loop that asked.
+// on the disk; results and watch reports come back on the loop that asked. The
+// changing operations are checked once more where they act, in the folder they
+// hold open, so that a rename on another thread cannot lead them elsewhere.
 // Destroying the port ends its watches. Loop thread only; the guard and the
 // pool must outlive it.
 #pragma once

@@ -15,24 +15,16 @@ constexpr int kLastFileScope = 11;
 constexpr int kRenameScope = 10;
 constexpr int kRemoveScope = 11;
 
-// Whether the path, links resolved, still lies in a write grant.
+// Whether the path, links resolved, still lies in a write grant, the granted
+// folders counted where they really were when granted.
 bool leadsIntoWriteGrant(const Scope& scope, int number, const std::string& path,
-                         const std::vector<std::string>& folders) {
+                         const std::vector<std::string>& realFolders) {
   // Renaming and removing act on the entry itself: a link there moves or goes,
   // and what it points to stays untouched.
   FinalLink last = number == kRenameScope || number == kRemoveScope ? FinalLink::Keep
                                                                      : FinalLink::Follow;
   try {
-    std::string real = realPath(path, last);
-    std::vector<std::string> realFolders;
-    for (const std::string& folder : folders) {
-      try {
-        realFolders.push_back(realPath(folder, FinalLink::Follow));
-      } catch (const std::system_error&) {
-        // A granted folder that cannot be looked at grants nothing now.
-      }
-    }
-    return scope.allowsPath(real, realFolders, kNativePathStyle);
+    return scope.allowsPath(realPath(path, last), realFolders, kNativePathStyle);
   } catch (const std::system_error&) {
     return false;  // where the path leads cannot be told
   }
@@ -56,17 +48,31 @@ const Grant& AccessGuard::scopedGrant(Command command) const {
   return grant;
 }
 
-void AccessGuard::checkPath(Command command, const std::string& path) const {
+const Grant& AccessGuard::fileGrant(Command command) const {
   const Grant& grant = scopedGrant(command);
   if (command.service != HostService::File || grant.scope > kLastFileScope) {
     throw std::logic_error(commandName(command) + " takes no path");
   }
+  return grant;
+}
+
+void AccessGuard::checkPath(Command command, const std::string& path) const {
+  const Grant& grant = fileGrant(command);
   const Scope& scope = capability_.scope(grant.scope);
-  std::vector<std::string> folders = folders_.folders();
-  if (!scope.allowsPath(path, folders, kNativePathStyle)) throw ForbiddenPath(path);
-  if (grant.scope >= kFirstWriteScope && !leadsIntoWriteGrant(scope, grant.scope, path, folders)) {
+  if (!scope.allowsPath(path, folders_.folders(), kNativePathStyle)) throw ForbiddenPath(path);
+  if (grant.scope >= kFirstWriteScope &&
+      !leadsIntoWriteGrant(scope, grant.scope, path, folders_.realFolders())) {
     throw ForbiddenPath(path);
   }
+}
+
+files::MayChange AccessGuard::changeCheck(Command command) const {
+  const Grant& grant = fileGrant(command);
+  if (grant.scope < kFirstWriteScope) throw std::logic_error(commandName(command) + " changes nothing");
+  const Scope& scope = capability_.scope(grant.scope);
+  return [&scope, &folders = folders_](const std::string& path, const std::string& real) {
+    if (!scope.allowsPath(real, folders.realFolders(), kNativePathStyle)) throw ForbiddenPath(path);
+  };
 }
 
 void AccessGuard::checkUrl(Command command, const std::string& url) const {

@@ -8,7 +8,10 @@
 // links, since the links in a game folder are the player's. Writes, renames and
 // removals (scopes 8 to 11) must also really lead, links resolved, into a write
 // grant; the last part of a rename or removal is not resolved, because both act
-// on a link itself, never on its target.
+// on a link itself, never on its target. A folder granted at run time counts
+// where it really was when it was granted. The file service asks the same of
+// each entry it changes once more where it acts (changeCheck), since the path
+// may lead elsewhere by then.
 //
 // Thread-safe. The capability and the persisted scope must outlive the guard.
 #pragma once
@@ -19,6 +22,7 @@
 #include <string_view>
 
 #include "config/grants.hpp"
+#include "platform/file_service.hpp"
 #include "platform/persisted_scope.hpp"
 
 namespace quillmark {
@@ -50,6 +54,11 @@ class AccessGuard {
   // AccessRefused when the command is not granted.
   void checkPath(Command command, const std::string& path) const;
 
+  // The check a changing file operation (scopes 8 to 11) makes where it acts:
+  // the entry, where it really is, must lie in a write grant. Refuses with
+  // ForbiddenPath and the path the operation was given.
+  files::MayChange changeCheck(Command command) const;
+
   // commands::kFetch (scope 12) and commands::kOpenUrl (scope 17). Throws
   // AccessRefused "forbidden url: <url>".
   void checkUrl(Command command, const std::string& url) const;
@@ -61,6 +70,7 @@ class AccessGuard {
 
  private:
   const Grant& scopedGrant(Command command) const;
+  const Grant& fileGrant(Command command) const;
 
   const Capability& capability_;
   const PersistedScope& folders_;

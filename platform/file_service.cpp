@@ -1,5 +1,6 @@
 #include "platform/file_service.hpp"
 
+#include "platform/linux/real_path.hpp"
 #include "ui/text/utf8_text.hpp"
 
 #include <dirent.h>
@@ -8,10 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <filesystem>
+#include <climits>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 namespace quillmark::files {
 
@@ -31,6 +32,10 @@ class Descriptor {
     if (fd_ >= 0) ::close(fd_);
   }
   int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
   // Closes now, so that a failing close (a write the disk refused) is seen.
   int close() {
     int result = ::close(fd_);
@@ -53,6 +58,67 @@ FileStatus statusFrom(const struct stat& st) {
   ms += st.st_mtim.tv_nsec / 1000000;
   status.mtime = ms;
   return status;
+}
+
+// Linux gives up on a path after this many links (MAXSYMLINKS).
+constexpr int kMaxLinks = 40;
+
+// The folder part and the last name of a path: "/a/b" gives "/a" and "b", "/b"
+// gives "/" and "b", "b" gives "." and "b". Trailing slashes are not a name.
+std::pair<std::string, std::string> splitLast(std::string_view path) {
+  while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return {".", std::string(path)};
+  std::string folder(path.substr(0, slash == 0 ? 1 : slash));
+  return {folder, std::string(path.substr(slash + 1))};
+}
+
+// Opens the folder at `path`, from the folder `at`, following links; -1 with errno.
+int openFolder(int at, const std::string& path) {
+  return ::openat(at, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Asks `mayChange` about the entry `name` of the open folder, which the
+// operation `what` on `shown` was given as `path`.
+void ask(const MayChange& mayChange, const std::string& path, int folder, const std::string& name,
+         std::string_view what, const std::string& shown) {
+  if (!mayChange) return;
+  std::string real;
+  try {
+    real = realPathOfOpen(folder);
+  } catch (const std::system_error& error) {
+    fail(error.code().value(), what, shown);
+  }
+  mayChange(path, real == "/" ? "/" + name : real + "/" + name);
+}
+
+// Removes the entry `name` of the open folder `at`, and first everything below
+// it when it is a folder. Each entry is reached from the open folder it is in,
+// never through a link: a link found on the way goes itself. Gives an errno, or 0.
+int removeEntry(int at, const char* name) {
+  if (::unlinkat(at, name, 0) == 0) return 0;
+  if (errno != EISDIR) return errno;
+  int fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), ::closedir);
+  if (!dir) {
+    int error = errno;
+    ::close(fd);
+    return error;
+  }
+  for (;;) {
+    errno = 0;
+    dirent* entry = ::readdir(dir.get());
+    if (entry == nullptr) {
+      if (errno != 0) return errno;
+      break;
+    }
+    std::string_view below = entry->d_name;
+    if (below == "." || below == "..") continue;
+    if (int error = removeEntry(::dirfd(dir.get()), entry->d_name); error != 0) return error;
+  }
+  dir.reset();
+  return ::unlinkat(at, name, AT_REMOVEDIR) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -113,9 +179,34 @@ std::string readFile(const std::string& path) {
 
 std::string readTextFile(const std::string& path) { return decodeUtf8Text(readFile(path)); }
 
-void writeFile(const std::string& path, std::string_view bytes) {
-  Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (fd.get() < 0) fail(errno, "write file", path);
+void writeFile(const std::string& path, std::string_view bytes, const MayChange& mayChange) {
+  auto [folderPath, name] = splitLast(path);
+  Descriptor folder(openFolder(AT_FDCWD, folderPath));
+  if (folder.get() < 0) fail(errno, "write file", path);
+  Descriptor fd(-1);
+  // A link in the last place is followed here, one at a time from the open
+  // folder it is in, so that the file written is the one that was asked about.
+  for (int links = 0; fd.get() < 0; ++links) {
+    if (links > kMaxLinks) fail(ELOOP, "write file", path);
+    struct stat st;
+    if (::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
+      std::string target(PATH_MAX, '\0');
+      ssize_t length = ::readlinkat(folder.get(), name.c_str(), target.data(), target.size());
+      if (length < 0) fail(errno, "write file", path);
+      target.resize(static_cast<std::size_t>(length));
+      auto [targetFolder, targetName] = splitLast(target);
+      int next = openFolder(folder.get(), targetFolder);
+      if (next < 0) fail(errno, "write file", path);
+      folder.reset(next);
+      name = targetName;
+      continue;
+    }
+    ask(mayChange, path, folder.get(), name, "write file", path);
+    fd.reset(::openat(folder.get(), name.c_str(),
+                      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    // ELOOP: a link came into the last place since it was looked at; look again.
+    if (fd.get() < 0 && errno != ELOOP) fail(errno, "write file", path);
+  }
   while (!bytes.empty()) {
     ssize_t put = ::write(fd.get(), bytes.data(), bytes.size());
     if (put < 0) {
@@ -127,35 +218,57 @@ void writeFile(const std::string& path, std::string_view bytes) {
   if (fd.close() != 0) fail(errno, "write file", path);
 }
 
-void mkdir(const std::string& path) {
+void mkdir(const std::string& path, const MayChange& mayChange) {
   if (path.empty()) fail(ENOENT, "make folder", path);
-  // Every prefix that ends before a slash, then the whole path.
-  for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
-    std::string prefix = path.substr(0, end);
-    bool last = end == std::string::npos;
-    if (!prefix.empty() && prefix.back() != '/' && ::mkdir(prefix.c_str(), 0777) != 0) {
-      int error = errno;
-      struct stat st;
-      if (error != EEXIST) fail(error, "make folder", path);
-      if (::stat(prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        fail(last ? EEXIST : ENOTDIR, "make folder", path);
+  Descriptor folder(openFolder(AT_FDCWD, path[0] == '/' ? "/" : "."));
+  if (folder.get() < 0) fail(errno, "make folder", path);
+  // Down the path one folder at a time, each made in the open folder above it.
+  std::size_t start = 0;
+  while (start < path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    std::string part = path.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    bool last = path.find_first_not_of('/', end) == std::string::npos;
+    int next = openFolder(folder.get(), part);
+    if (next < 0 && errno == ENOENT) {
+      ask(mayChange, path, folder.get(), part, "make folder", path);
+      if (::mkdirat(folder.get(), part.c_str(), 0777) != 0 && errno != EEXIST) {
+        fail(errno, "make folder", path);
       }
+      next = openFolder(folder.get(), part);
     }
-    if (last) break;
+    if (next < 0) {
+      // Something that is no folder (a file, a link to nothing) stands there.
+      int error = errno == ENOENT || errno == ENOTDIR ? (last ? EEXIST : ENOTDIR) : errno;
+      fail(error, "make folder", path);
+    }
+    folder.reset(next);
   }
 }
 
-void rename(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) fail(errno, "rename", from + " to " + to);
+void rename(const std::string& from, const std::string& to, const MayChange& mayChange) {
+  const std::string both = from + " to " + to;
+  auto [fromFolder, fromName] = splitLast(from);
+  auto [toFolder, toName] = splitLast(to);
+  Descriptor source(openFolder(AT_FDCWD, fromFolder));
+  if (source.get() < 0) fail(errno, "rename", both);
+  Descriptor target(openFolder(AT_FDCWD, toFolder));
+  if (target.get() < 0) fail(errno, "rename", both);
+  ask(mayChange, from, source.get(), fromName, "rename", both);
+  ask(mayChange, to, target.get(), toName, "rename", both);
+  if (::renameat(source.get(), fromName.c_str(), target.get(), toName.c_str()) != 0) {
+    fail(errno, "rename", both);
+  }
 }
 
-void remove(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) fail(errno, "remove", path);
-  std::error_code error;
-  // remove_all deletes a link itself and never descends through one.
-  std::filesystem::remove_all(path, error);
-  if (error) fail(error.value(), "remove", path);
+void remove(const std::string& path, const MayChange& mayChange) {
+  auto [folderPath, name] = splitLast(path);
+  Descriptor folder(openFolder(AT_FDCWD, folderPath));
+  if (folder.get() < 0) fail(errno, "remove", path);
+  ask(mayChange, path, folder.get(), name, "remove", path);
+  if (int error = removeEntry(folder.get(), name.c_str()); error != 0) fail(error, "remove", path);
 }
 
 FileStatus stat(const std::string& path) {

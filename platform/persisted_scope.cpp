@@ -16,6 +16,7 @@
 #include "config/path_pattern.hpp"
 #include "platform/linux/app_folders.hpp"
 #include "platform/linux/atomic_file.hpp"
+#include "platform/linux/real_path.hpp"
 #include "platform/log.hpp"
 #include "platform/state_file.hpp"
 
@@ -27,20 +28,20 @@ bool grantable(const std::string& folder) {
   return cleanPathParts(folder, kNativePathStyle).has_value();
 }
 
-// The file is {"folders": ["/path", ...]}; anything else is damaged.
-std::vector<std::string> parseFolders(const std::string& text) {
-  nlohmann::json json = nlohmann::json::parse(text);
-  if (!json.is_object() || !json.contains("folders") || !json.at("folders").is_array()) {
-    throw std::runtime_error("it holds no list of folders");
+// A clean absolute path in `json`, or none.
+std::optional<std::string> folderPath(const nlohmann::json& json) {
+  if (!json.is_string() || !grantable(json.get<std::string>())) return std::nullopt;
+  return json.get<std::string>();
+}
+
+// Where a folder granted before real places were kept really is now: the best
+// that can still be told. One that cannot be looked at stands for itself.
+std::string realPlaceNow(const std::string& folder) {
+  try {
+    return realPath(folder, FinalLink::Follow);
+  } catch (const std::system_error&) {
+    return folder;
   }
-  std::vector<std::string> folders;
-  for (const nlohmann::json& entry : json.at("folders")) {
-    if (!entry.is_string() || !grantable(entry.get<std::string>())) {
-      throw std::runtime_error("it holds an entry that is no absolute folder path");
-    }
-    folders.push_back(entry.get<std::string>());
-  }
-  return folders;
 }
 
 // Moves the file to the first free name of "<file>.damaged", "<file>.damaged-2",
@@ -56,6 +57,33 @@ std::string keepAside(const std::string& file) {
 }
 
 }  // namespace
+
+// The file is {"folders": [{"folder": "/path", "real": "/real/path"}, ...]}, where
+// an entry may also be a bare path, as files were written before the real place
+// was kept; anything else is damaged.
+std::vector<PersistedScope::Granted> PersistedScope::parseFolders(const std::string& text) {
+  nlohmann::json json = nlohmann::json::parse(text);
+  if (!json.is_object() || !json.contains("folders") || !json.at("folders").is_array()) {
+    throw std::runtime_error("it holds no list of folders");
+  }
+  std::vector<Granted> folders;
+  for (const nlohmann::json& entry : json.at("folders")) {
+    if (std::optional<std::string> bare = folderPath(entry)) {
+      folders.push_back({*bare, realPlaceNow(*bare)});
+      continue;
+    }
+    std::optional<std::string> folder, real;
+    if (entry.is_object() && entry.contains("folder") && entry.contains("real")) {
+      folder = folderPath(entry.at("folder"));
+      real = folderPath(entry.at("real"));
+    }
+    if (!folder || !real) {
+      throw std::runtime_error("it holds an entry that is no absolute folder path");
+    }
+    folders.push_back({*folder, *real});
+  }
+  return folders;
+}
 
 std::string PersistedScope::defaultFile(std::string_view identifier) {
   return appDataFolder(identifier) + "/granted-folders.json";
@@ -99,17 +127,20 @@ void PersistedScope::setAside(const std::string& damage) {
 
 void PersistedScope::add(const std::string& folder) {
   if (!grantable(folder)) throw std::invalid_argument("not an absolute folder path: " + folder);
-  std::lock_guard lock(mutex_);
+  Granted granted{folder, realPath(folder, FinalLink::Follow)};
+  MutexLock lock(mutex_);
   if (held_) {
     throw std::runtime_error("cannot grant " + folder + ": the granted folders in " + file_ +
                              " were not restored, and saving would write over them");
   }
-  if (std::ranges::find(folders_, folder) != folders_.end()) return;
-  std::vector<std::string> next = folders_;
-  next.push_back(folder);
+  if (std::ranges::find(folders_, granted) != folders_.end()) return;
+  std::vector<Granted> next = folders_;
+  next.push_back(granted);
+  nlohmann::json list = nlohmann::json::array();
+  for (const Granted& each : next) list.push_back({{"folder", each.folder}, {"real", each.real}});
   std::string text;
   try {
-    text = nlohmann::json{{"folders", next}}.dump(2) + "\n";
+    text = nlohmann::json{{"folders", list}}.dump(2) + "\n";
   } catch (const nlohmann::json::type_error&) {
     throw std::invalid_argument("cannot keep a folder path that is not UTF-8: " + folder);
   }
@@ -118,12 +149,21 @@ void PersistedScope::add(const std::string& folder) {
 }
 
 std::vector<std::string> PersistedScope::folders() const {
-  std::lock_guard lock(mutex_);
-  return folders_;
+  MutexLock lock(mutex_);
+  std::vector<std::string> folders;
+  for (const Granted& granted : folders_) folders.push_back(granted.folder);
+  return folders;
+}
+
+std::vector<std::string> PersistedScope::realFolders() const {
+  MutexLock lock(mutex_);
+  std::vector<std::string> reals;
+  for (const Granted& granted : folders_) reals.push_back(granted.real);
+  return reals;
 }
 
 std::optional<std::string> PersistedScope::problem() const {
-  std::lock_guard lock(mutex_);
+  MutexLock lock(mutex_);
   return problem_;
 }
 

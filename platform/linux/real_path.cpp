@@ -89,4 +89,8 @@ std::string realPath(const std::string& path, FinalLink finalLink) {
   return resolved.empty() ? "/" : resolved;
 }
 
+std::string realPathOfOpen(int folder) {
+  return readLink("/proc/self/fd/" + std::to_string(folder));
+}
+
 }  // namespace quillmark

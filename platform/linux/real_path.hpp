@@ -18,4 +18,8 @@ enum class FinalLink {
 // at (no permission) or when links loop.
 std::string realPath(const std::string& path, FinalLink finalLink);
 
+// Where an open folder really is now, whatever path it was opened by, as the
+// system tells it (/proc/self/fd). Throws std::system_error.
+std::string realPathOfOpen(int folder);
+
 }  // namespace quillmark

@@ -3,6 +3,7 @@
 #include "platform/file_service.hpp"
 #include "tests/support/failure_of.hpp"
 #include "tests/support/frames_checked_test.hpp"
+#include "tests/support/host/grant_sandbox.hpp"
 #include "tests/support/host/real_waits.hpp"
 #include "tests/support/temp_dir.hpp"
 
@@ -14,6 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <thread>
 
 namespace quillmark {
@@ -36,6 +39,12 @@ class HostFileSystemTest : public testing::FramesCheckedTest {
   template <typename T>
   std::string failureOf(Task<T> task) {
     return testing::failureOf([&] { waitForTask(loop_, std::move(task)); });
+  }
+  static std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const DirEntry& entry : files::readDir(folder)) names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   testing::TempDir dir_;
@@ -86,6 +95,94 @@ TEST_F(HostFileSystemTest, ReadsFollowTheGameFoldersLinksButWritesMayNotLeaveThe
   // Removing the link removes the link, which lies in the grants.
   waitForTask(loop_, port_->remove(game_ + "/WTF"));
   EXPECT_TRUE(files::exists(outside_ + "/private.txt"));
+}
+
+// The page swaps a folder it writes in for a link to another folder, over and
+// over, while its writes, folders, removals and renames are on their way on the
+// pool's threads: each acts where it was checked, and never through the link.
+TEST_F(HostFileSystemTest, AFolderSwappedForALinkAfterTheCheckIsNotFollowed) {
+  const std::string addOns = game_ + "/Interface/AddOns";
+  const std::string folder = addOns + "/MyAddon";
+  const std::string link = addOns + "/Elsewhere";
+  files::mkdir(folder);
+  ASSERT_EQ(::symlink(outside_.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE), 0)
+      << "the file system cannot swap two entries";
+  std::atomic<bool> stop = false;
+  std::thread swapper([&] {
+    while (!stop) ::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
+  });
+  for (int round = 0; round < 20; ++round) {
+    std::vector<Task<void>> calls;
+    for (int i = 0; i < 25; ++i) {
+      calls.push_back(port_->writeFile(folder + "/planted", "x"));
+      calls.push_back(port_->mkdir(folder + "/made"));
+      calls.push_back(port_->remove(folder + "/private.txt"));
+      calls.push_back(port_->rename(folder + "/private.txt", game_ + "/Interface/stolen.txt"));
+    }
+    for (Task<void>& call : calls) failureOf(call);  // refused or missed: either is fine
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(namesIn(outside_), std::vector<std::string>{"private.txt"});
+  EXPECT_EQ(files::readFile(outside_ + "/private.txt"), "private");
+}
+
+TEST_F(HostFileSystemTest, APickedFolderReplacedByALinkGrantsNothingWhereTheLinkLeads) {
+  // A second folder the player picked, with an addon author's link in it.
+  const std::string other = dir_.path() + "/Other game";
+  files::mkdir(other);
+  folders_.add(other);
+  ASSERT_EQ(::symlink(outside_.c_str(), (other + "/MyAddon").c_str()), 0);
+  // The page removes the first picked folder and moves the link into its place.
+  waitForTask(loop_, port_->remove(game_));
+  waitForTask(loop_, port_->rename(other + "/MyAddon", game_));
+
+  const std::string secret = game_ + "/private.txt";
+  EXPECT_EQ(failureOf(port_->writeFile(secret, "changed")), "forbidden path: " + secret);
+  EXPECT_EQ(failureOf(port_->remove(secret)), "forbidden path: " + secret);
+  EXPECT_EQ(failureOf(port_->mkdir(game_ + "/made")), "forbidden path: " + game_ + "/made");
+  // Nor once the program has started again.
+  PersistedScope restored(dir_.path() + "/config/granted-folders.json");
+  AccessGuard guard(capability_, restored);
+  HostFileSystem port(guard, pool_);
+  EXPECT_EQ(failureOf(port.writeFile(secret, "changed")), "forbidden path: " + secret);
+  EXPECT_EQ(namesIn(outside_), std::vector<std::string>{"private.txt"});
+  EXPECT_EQ(files::readFile(outside_ + "/private.txt"), "private");
+}
+
+TEST_F(HostFileSystemTest, MkdirMakesEachMissingFolderOnlyInsideTheWriteGrants) {
+  // The grants' own install root, in the temporary folder; nothing there is picked.
+  const std::string root = dir_.path() + "/Games/World of Warcraft";
+  capability_ = testing::grantsRebasedTo(root);
+  files::mkdir(root + "/_forever_");
+
+  waitForTask(loop_, port_->mkdir(root + "/_forever_/Interface/AddOns/Quillmark"));
+  EXPECT_TRUE(files::stat(root + "/_forever_/Interface/AddOns/Quillmark").isDirectory);
+  // The path matches a write grant, but the flavor folder it would make does not.
+  const std::string flavor = root + "/_new_/Interface/AddOns";
+  EXPECT_EQ(failureOf(port_->mkdir(flavor)), "forbidden path: " + flavor);
+  EXPECT_FALSE(files::exists(root + "/_new_"));
+}
+
+TEST_F(HostFileSystemTest, LinksThatStayInsideTheWriteGrantsStillWork) {
+  const std::string interface = game_ + "/Interface";
+  files::writeFile(interface + "/AddOns/real.lua", "old");
+  ASSERT_EQ(::symlink("AddOns/real.lua", (interface + "/alias.lua").c_str()), 0);
+  ASSERT_EQ(::symlink((interface + "/AddOns").c_str(), (interface + "/Linked").c_str()), 0);
+
+  waitForTask(loop_, port_->writeFile(interface + "/alias.lua", "new"));
+  EXPECT_EQ(files::readFile(interface + "/AddOns/real.lua"), "new");
+  EXPECT_TRUE(files::lstat(interface + "/alias.lua").isSymlink);
+  waitForTask(loop_, port_->mkdir(interface + "/Linked/Made/Deeper"));
+  EXPECT_TRUE(files::stat(interface + "/AddOns/Made/Deeper").isDirectory);
+  waitForTask(loop_, port_->writeFile(interface + "/Linked/Made/file", "x"));
+  EXPECT_EQ(files::readFile(interface + "/AddOns/Made/file"), "x");
+  // Renaming and removing act on the link itself.
+  waitForTask(loop_, port_->rename(interface + "/Linked", interface + "/Renamed"));
+  waitForTask(loop_, port_->remove(interface + "/Renamed"));
+  EXPECT_FALSE(files::exists(interface + "/Renamed"));
+  EXPECT_EQ(files::readFile(interface + "/AddOns/Made/file"), "x");
 }
 
 TEST_F(HostFileSystemTest, AnOperationThatBlocksKeepsTheLoopFree) {

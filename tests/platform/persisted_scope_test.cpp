@@ -187,5 +187,34 @@ TEST(PersistedScope, AFolderIsNotGrantedWhenItCannotBeKept) {
   EXPECT_EQ(scope.folders(), Folders{});
 }
 
+TEST(PersistedScope, EachFolderKeepsWhereItReallyWasWhenGranted) {
+  testing::TempDir temp;
+  const std::string base = fs::canonical(temp.path()).string();
+  const std::string file = base + "/config/granted-folders.json";
+  fs::create_directories(base + "/disk/game");
+  fs::create_directory_symlink(base + "/disk/game", base + "/game");
+  {
+    PersistedScope scope(file);
+    scope.add(base + "/game");
+    EXPECT_EQ(scope.folders(), Folders{base + "/game"});
+    EXPECT_EQ(scope.realFolders(), Folders{base + "/disk/game"});
+  }
+  // Whatever the link points at by the next start.
+  fs::remove(base + "/game");
+  fs::create_directory_symlink(base + "/config", base + "/game");
+  EXPECT_EQ(PersistedScope(file).realFolders(), Folders{base + "/disk/game"});
+
+  // A file of bare paths, as written before the real places were kept: they are
+  // looked up once, at the start.
+  std::ofstream(file) << "{\"folders\": [\"" << base << "/game\"]}";
+  PersistedScope bare(file);
+  EXPECT_FALSE(bare.problem());
+  EXPECT_EQ(bare.folders(), Folders{base + "/game"});
+  EXPECT_EQ(bare.realFolders(), Folders{base + "/config"});
+
+  std::ofstream(file) << "{\"folders\": [{\"folder\": \"/games/a\", \"real\": \"games/a\"}]}";
+  EXPECT_TRUE(PersistedScope(file).problem());
+}
+
 }  // namespace
 }  // namespace quillmark
