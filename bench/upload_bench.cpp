@@ -103,6 +103,7 @@ class OneFile final : public FileSystemPort {
 class Store final : public SettingsStore {
  public:
   nlohmann::json values = nlohmann::json::object();
+  Task<void> flush() override { co_return; }
 
  protected:
   Task<void> load() override { co_return; }
