@@ -90,9 +90,11 @@ TEST_F(HostFetchTest, AnAnswerCarriesItsStatusLineHeadersAndBody) {
 }
 
 TEST_F(HostFetchTest, TheAbortTokenEndsTheWaitForAnAnswer) {
-  std::binary_semaphore answer{0};
-  server.routes().Get("/api/slow", [&](const httplib::Request&, httplib::Response& res) {
-    answer.try_acquire_for(10s);
+  // Shared with the handler, which may still be waking on the server's thread when
+  // the test has returned.
+  auto answer = std::make_shared<std::binary_semaphore>(0);
+  server.routes().Get("/api/slow", [answer](const httplib::Request&, httplib::Response& res) {
+    answer->try_acquire_for(10s);
     res.set_content("late", "text/plain");
   });
   server.start();
@@ -108,7 +110,7 @@ TEST_F(HostFetchTest, TheAbortTokenEndsTheWaitForAnAnswer) {
   waiting.cancel();
   // It fails while the server still holds its answer back.
   EXPECT_THROW(waitForTask(loop, slow), CancelledError);
-  answer.release();
+  answer->release();
 }
 
 TEST_F(HostFetchTest, ACancelledDownloadFailsItsReadsAndEndsTheTransfer) {
@@ -138,9 +140,11 @@ TEST_F(HostFetchTest, DroppingTheAnswerEndsItsRequest) {
 }
 
 TEST_F(HostFetchTest, TheServiceGoingAwayFailsTheFetchesAndReadsWaitingOnIt) {
-  std::binary_semaphore answer{0};
-  server.routes().Get("/api/slow", [&](const httplib::Request&, httplib::Response& res) {
-    answer.try_acquire_for(10s);
+  // Shared with the handler, which may still be waking on the server's thread when
+  // the test has returned.
+  auto answer = std::make_shared<std::binary_semaphore>(0);
+  server.routes().Get("/api/slow", [answer](const httplib::Request&, httplib::Response& res) {
+    answer->try_acquire_for(10s);
     res.set_content("late", "text/plain");
   });
   testing::EndlessBody endless(server, "/api/events/app");
@@ -157,7 +161,7 @@ TEST_F(HostFetchTest, TheServiceGoingAwayFailsTheFetchesAndReadsWaitingOnIt) {
   ASSERT_TRUE(reading.done());
   EXPECT_EQ(errorText(failureOf(waiting)), "the HTTP client has stopped");
   EXPECT_EQ(errorText(failureOf(reading)), "the HTTP client has stopped");
-  answer.release();
+  answer->release();
   endless.goOn();
 }
 

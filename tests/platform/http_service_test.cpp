@@ -432,9 +432,11 @@ TEST_F(HttpServiceTest, EndingAnExchangeStopsItsTransferAndItsHandlers) {
 }
 
 TEST_F(HttpServiceTest, DestroyingTheServiceFailsTheRequestsAndReadsWaitingOnIt) {
-  std::binary_semaphore answer{0};
-  server.routes().Get("/api/slow", [&](const httplib::Request&, httplib::Response& res) {
-    answer.try_acquire_for(10s);
+  // Shared with the handler, which may still be waking on the server's thread when
+  // the test has returned.
+  auto answer = std::make_shared<std::binary_semaphore>(0);
+  server.routes().Get("/api/slow", [answer](const httplib::Request&, httplib::Response& res) {
+    answer->try_acquire_for(10s);
     res.set_content("late", "text/plain");
   });
   testing::EndlessBody endless(server, "/api/endless");
@@ -458,7 +460,7 @@ TEST_F(HttpServiceTest, DestroyingTheServiceFailsTheRequestsAndReadsWaitingOnIt)
   EXPECT_EQ(errorText(readFailure), "the HTTP client has stopped");
   endless.goOn();
   EXPECT_TRUE(endless.clientWentAway());
-  answer.release();
+  answer->release();
 }
 
 TEST_F(HttpServiceTest, AMultipartFormArrivesPartByPartInItsOrder) {
