@@ -130,18 +130,24 @@ TYPED_TEST(LoopContract, RunsPostedCallbacksInOrderAfterThoseBeforeThemFromAnyTh
 }
 
 // On a real clock the thread may stall between two starts, which moves the later
-// timers' due times: the order is judged by the due time each start gave.
+// timers' due times: the order is judged by the due times the starts gave.
 TYPED_TEST(LoopContract, FiresTimersOnceEachInDueOrderTiesInStartOrder) {
   Loop& loop = this->loop();
+  // The clock is read on either side of each start, since the thread may stall
+  // between a reading and the start too: the due time lies between the two.
   struct Started {
     std::string name;
-    std::int64_t dueMs;
+    std::int64_t earliestDueMs = 0;
+    std::int64_t latestDueMs = 0;
   };
   std::vector<Started> started;
   std::vector<std::size_t> fired;
   auto start = [&](std::string name, std::int64_t delayMs) {
-    started.push_back({std::move(name), loop.nowMs() + std::max<std::int64_t>(delayMs, 0)});
-    loop.startTimer(delayMs, [&fired, index = started.size() - 1] { fired.push_back(index); });
+    const std::int64_t delay = std::max<std::int64_t>(delayMs, 0);
+    Started timer{std::move(name), loop.nowMs() + delay, 0};
+    loop.startTimer(delayMs, [&fired, index = started.size()] { fired.push_back(index); });
+    timer.latestDueMs = loop.nowMs() + delay;
+    started.push_back(std::move(timer));
   };
   start("40 ms", 40);
   start("10 ms", 10);
@@ -165,7 +171,8 @@ TYPED_TEST(LoopContract, FiresTimersOnceEachInDueOrderTiesInStartOrder) {
     const Started& before = started[fired[i - 1]];
     const Started& after = started[fired[i]];
     // The clock is read in whole milliseconds, so due times a millisecond apart may tie.
-    EXPECT_LE(before.dueMs, after.dueMs + 1) << before.name << " fired before " << after.name;
+    EXPECT_LE(before.earliestDueMs, after.latestDueMs + 1)
+        << before.name << " fired before " << after.name;
   }
   // The same delay, started later, is due later.
   EXPECT_LT(std::find(fired.begin(), fired.end(), 1), std::find(fired.begin(), fired.end(), 4));
