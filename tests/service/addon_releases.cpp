@@ -1,6 +1,6 @@
 #include "tests/service/addon_releases.hpp"
 
-#include "tests/service/release_zip.hpp"
+#include "tests/support/zip_builder.hpp"
 #include "ui/text/coding.hpp"
 #include "ui/text/url.hpp"
 
@@ -28,6 +28,7 @@ std::string archiveOf(const std::string& game, const std::string& version, bool 
                       const std::string& defect) {
   if (defect == "not-zip") return "This is not a zip archive.\n";
   std::string tocVersion = defect == "toc-version" ? version + "-other" : version;
+  using testing::ZipEntry;
   std::vector<ZipEntry> entries = {{"Quillmark/", ""}};
   if (defect != "no-toc") {
     entries.push_back({"Quillmark/Quillmark.toc", tocText(game, "Quillmark", tocVersion)});
@@ -44,7 +45,9 @@ std::string archiveOf(const std::string& game, const std::string& version, bool 
   }
   if (defect == "foreign-folder") entries.push_back({"Elsewhere/readme.txt", "not the addon\n"});
   if (defect == "unsafe-path") entries.push_back({"Quillmark/../evil.lua", "os.exit()\n"});
-  return writeZip(entries);
+  // Release archives are packed with every file deflated.
+  for (ZipEntry& entry : entries) entry.deflate = true;
+  return testing::buildZip(entries);
 }
 
 }  // namespace

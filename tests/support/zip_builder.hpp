@@ -1,6 +1,8 @@
-// Builds zip archives in memory for the tests of the release check: files
-// stored or deflated, folder entries, and entries marked as links or with any
-// Unix mode, written by libzip.
+// Builds zip archives in memory, for the tests of the release check and the
+// development service's releases: files stored or deflated, folder entries, and
+// entries marked as links or with any Unix mode, written by libzip in the order
+// given with a fixed time, so the same entries always give the same bytes (and so
+// the same checksum). Names are written exactly as given, unsafe ones included.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +23,8 @@ struct ZipEntry {
 
 inline constexpr std::uint32_t kZipSymlinkMode = 0120777;
 
-// Entries whose names end in "/" become folder entries.
+// Entries whose names end in "/" become folder entries. Throws
+// std::runtime_error when libzip fails.
 std::string buildZip(const std::vector<ZipEntry>& entries);
 
 // The archive with the uncompressed size of its central directory's first
