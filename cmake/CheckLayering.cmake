@@ -5,7 +5,7 @@
 # helpers of ui/text/, and it alone reads the generated build headers, which the
 # interface sees through config/interface_settings.hpp.
 cmake_minimum_required(VERSION 3.25)
-set(portable_libraries "nlohmann/json.hpp" "sodium.h" "zip.h")
+set(portable_libraries "nlohmann/json.hpp" "sodium.h" "openssl/evp.h" "zip.h")
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
   ${SOURCE_DIR}/ui/*.hpp ${SOURCE_DIR}/ui/*.cpp ${SOURCE_DIR}/config/*.hpp ${SOURCE_DIR}/config/*.cpp)

@@ -6,6 +6,7 @@ find_package(nlohmann_json 3.10 REQUIRED)
 # Portable libraries the interface logic may use.
 pkg_check_modules(sodium REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(libzip REQUIRED IMPORTED_TARGET libzip)
+pkg_check_modules(libcrypto REQUIRED IMPORTED_TARGET libcrypto)
 
 # The platform layer's libraries.
 pkg_check_modules(glib REQUIRED IMPORTED_TARGET glib-2.0 gio-2.0 gio-unix-2.0)

@@ -1,26 +1,55 @@
 #include "ui/text/coding.hpp"
 
+#include <openssl/evp.h>
 #include <sodium.h>
 
 #include <stdexcept>
 
 namespace quillmark {
 
-struct Sha256::State {
-  crypto_hash_sha256_state sha;
-};
-
+// SHA-256 comes from libcrypto, which uses the processor's SHA instructions where
+// there are any: several times the speed of a portable implementation, and the
+// program hashes every saved-data file it looks at, 20 MiB and more.
 namespace {
-std::string hexOf(const unsigned char* digest) {
-  char hex[crypto_hash_sha256_BYTES * 2 + 1];
-  sodium_bin2hex(hex, sizeof hex, digest, crypto_hash_sha256_BYTES);
-  return std::string(hex, crypto_hash_sha256_BYTES * 2);
+
+constexpr std::size_t kDigestBytes = 32;
+
+// Fetched once: an implicit fetch on every digest costs more than hashing a short text.
+const EVP_MD* sha256Method() {
+  static EVP_MD* const method = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+  if (method == nullptr) throw std::runtime_error("SHA-256 is unavailable");
+  return method;
 }
+
+std::string hexOf(const unsigned char* digest) {
+  char hex[kDigestBytes * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, digest, kDigestBytes);
+  return std::string(hex, kDigestBytes * 2);
+}
+
 }  // namespace
 
+struct Sha256::State {
+  State() : context(EVP_MD_CTX_new()) {
+    if (context == nullptr || EVP_DigestInit_ex(context, sha256Method(), nullptr) != 1) {
+      EVP_MD_CTX_free(context);
+      throw std::runtime_error("SHA-256 is unavailable");
+    }
+  }
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() { EVP_MD_CTX_free(context); }
+
+  EVP_MD_CTX* context;
+};
+
 std::string sha256Digest(std::string_view bytes) {
-  unsigned char digest[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  unsigned char digest[kDigestBytes];
+  unsigned int length = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, sha256Method(), nullptr) != 1 ||
+      length != kDigestBytes) {
+    throw std::runtime_error("SHA-256 failed");
+  }
   return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
 }
 
@@ -31,18 +60,22 @@ std::string sha256Hex(std::string_view bytes) {
 
 std::string shortHash(std::string_view bytes) { return sha256Hex(bytes).substr(0, 16); }
 
-Sha256::Sha256() : state_(std::make_unique<State>()) { crypto_hash_sha256_init(&state_->sha); }
+Sha256::Sha256() : state_(std::make_unique<State>()) {}
 
 Sha256::~Sha256() = default;
 
 void Sha256::update(std::string_view bytes) {
-  crypto_hash_sha256_update(&state_->sha, reinterpret_cast<const unsigned char*>(bytes.data()),
-                            bytes.size());
+  if (EVP_DigestUpdate(state_->context, bytes.data(), bytes.size()) != 1) {
+    throw std::runtime_error("SHA-256 failed");
+  }
 }
 
 std::string Sha256::finishHex() {
-  unsigned char digest[crypto_hash_sha256_BYTES];
-  crypto_hash_sha256_final(&state_->sha, digest);
+  unsigned char digest[kDigestBytes];
+  unsigned int length = 0;
+  if (EVP_DigestFinal_ex(state_->context, digest, &length) != 1 || length != kDigestBytes) {
+    throw std::runtime_error("SHA-256 failed");
+  }
   return hexOf(digest);
 }
 
