@@ -282,6 +282,16 @@ TEST_F(FolderChoiceTest, AFolderThatLeavesTheListLosesItsUpdaterEvenWhileItCheck
   EXPECT_THAT(choice.others().value(), IsEmpty());
 }
 
+TEST_F(FolderChoiceTest, ALookThatEndsAfterDisposeMakesNoUpdater) {
+  addClassicFolder();
+  choose(kForeverRecord);
+  Task<void> looking = choice.installOtherGames();  // its listing is under way
+  choice.dispose();
+  runTask(loop, looking);
+  EXPECT_THAT(choice.others().value(), IsEmpty());
+  EXPECT_THAT(requested(), IsEmpty());
+}
+
 TEST_F(FolderChoiceTest, AnUpdaterThatStaysKeepsTheGameItWasMadeWith) {
   const FolderRecord chosen{kRoot + "/_anniversary_", "_anniversary_", std::nullopt, Game::Classic};
   fs.addFile(chosen.path + "/Interface/AddOns/Quillmark/Quillmark.toc", "## Version: 2.0.0\n");
