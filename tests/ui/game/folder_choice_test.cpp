@@ -126,9 +126,14 @@ TEST_F(FolderChoiceTest, TheFirstForeverFolderBecomesPrimaryAndIsStoredBeforeItS
        FolderRecord{kRoot + "/_beta_", "_beta_", std::nullopt, Game::Forever},
        {}},
   };
+  // The list is set first: whoever hears the new primary sees its extra folders.
+  std::vector<FolderRecord> extrasWhenPrimarySet;
+  Subscription hearing = choice.folder().subscribe(
+      [&](const std::optional<FolderRecord>&) { extrasWhenPrimarySet = choice.extraFolders().value(); });
   for (const Case& c : cases) {
     int startsBefore = starts;
     runTask(loop, choice.useFolders(c.chosen));
+    EXPECT_EQ(extrasWhenPrimarySet, c.extras) << c.name;
     EXPECT_EQ(store.values["client"], folderRecordJson(c.primary)) << c.name;
     EXPECT_EQ(store.values["extraFolders"], folderListJson(c.extras)) << c.name;  // [] when empty
     EXPECT_EQ(choice.folder().value(), c.primary) << c.name;
