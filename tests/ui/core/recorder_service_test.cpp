@@ -149,6 +149,11 @@ TEST_F(RecorderServiceTest, TheStartPutsTheCoresValuesInTheViewsAndKeepsThemFoll
   core.worldPaths().set(true);
   EXPECT_EQ(seen, (std::vector<bool>{false, true, true})) << "every set, also an unchanged one";
 
+  service->openPage("");
+  service->openPage("https://discord.example/x");
+  loop.runReady();
+  EXPECT_EQ(ports.opener->opened, std::vector<std::string>{"https://discord.example/x"});
+
   // The close request hides the window; the program keeps running.
   EXPECT_TRUE(window.requestClose());
   loop.runReady();
