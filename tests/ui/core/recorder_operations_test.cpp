@@ -112,6 +112,17 @@ TEST_F(RecorderOperationsTest, TheAccountTurningActiveAgainWakesBothChecks) {
   EXPECT_EQ(appChecks(), 2);
 }
 
+TEST_F(RecorderOperationsTest, AnUploadRefusedBecauseTesterIsOffTurnsTheSwitchOff) {
+  chooseGame();
+  latestIs("1.2");
+  fetch().answer("GET", testing::cursorUrl("account"), 404, R"({"error":"none"})");
+  fetch().answer("POST", testing::kUploadsUrl, 409, R"({"error":"Tester is off: recordings are not sent"})");
+  startActive();
+  ASSERT_TRUE(loop.runUntil([&] { return !core->tester().value(); }, 60'000));
+  EXPECT_EQ(ports.store->values["tester"], false);
+  EXPECT_EQ(core->uploads().status().value().queued, 1) << "the file waits for Tester";
+}
+
 TEST_F(RecorderOperationsTest, TheWorldMapChoiceWaitsForARunningCheckAndThenChecksAgain) {
   chooseGame();
   ports.fs->erase(testing::kAccountFile);
