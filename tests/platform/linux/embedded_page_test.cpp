@@ -29,7 +29,8 @@ class EmbeddedPageTest : public ::testing::Test {
   }
 
   void open(bool pageScripts = true) {
-    view = std::make_unique<WebView>(files, Colour{6, 7, 12, 255});
+    files = std::make_unique<PageFiles>(assets, context.security);
+    view = std::make_unique<WebView>(*files, Colour{6, 7, 12, 255});
     // Off, the page's own scripts do not run, while the test's still do.
     webkit_settings_set_enable_javascript_markup(webkit_web_view_get_settings(view->view()), pageScripts);
     g_signal_connect(view->view(), "load-changed",
@@ -58,7 +59,8 @@ class EmbeddedPageTest : public ::testing::Test {
   std::string bodyFont() { return evaluate(view->view(), "getComputedStyle(document.body).fontFamily"); }
 
   const ApplicationContext context = build_context(embeddedAssets());
-  const PageFiles files{context.assets, context.security};
+  EmbeddedAssets assets = context.assets;  // what the view is served
+  std::unique_ptr<PageFiles> files;
   std::unique_ptr<WebView> view;
   GtkWidget* window = nullptr;
   bool loaded = false;
@@ -72,6 +74,22 @@ TEST_F(EmbeddedPageTest, TheInlineScriptSwitchesTheFullStyleSheetOnUnderItsHash)
   EXPECT_EQ(evaluate(view->view(), "document.querySelector('head link[href=\"styles.css\"]').media"), "\"all\"");
   EXPECT_EQ(evaluate(view->view(), "document.querySelectorAll('[data-media]').length"), "0")
       << "every marker is taken off";
+}
+
+TEST_F(EmbeddedPageTest, BeforeTheFullStyleSheetArrivesThePageIsAlreadyInTheTheme) {
+  assets.files.erase("/styles.css");
+  open();
+  EXPECT_EQ(evaluate(view->view(), "getComputedStyle(document.documentElement).backgroundColor"),
+            "\"rgb(6, 7, 12)\"");
+  EXPECT_EQ(evaluate(view->view(), "getComputedStyle(document.body).backgroundAttachment"),
+            "\"scroll, fixed, fixed, fixed\"")
+      << "the noise scrolls, the three gradients stay";
+  EXPECT_EQ(evaluate(view->view(), "getComputedStyle(document.body).backgroundImage"
+                                   ".match(/data:image\\/svg|radial-gradient|linear-gradient/g).join()"),
+            "\"data:image/svg,radial-gradient,radial-gradient,linear-gradient\"");
+  EXPECT_EQ(evaluate(view->view(), "getComputedStyle(document.documentElement).getPropertyValue('--gold').trim()"),
+            "\"#ffd100\"");
+  EXPECT_FALSE(bodyFont().starts_with("\"\\\"Inter Tight Variable")) << "the full sheet stayed away";
 }
 
 TEST_F(EmbeddedPageTest, WithoutScriptsTheFullStyleSheetStillApplies) {
