@@ -3,7 +3,7 @@
 #include "host/host_services.hpp"
 #include "ui/shell/window.hpp"
 
-#include <nlohmann/json.hpp>
+#include "ui/screens/page_message.hpp"
 
 namespace quillmark {
 
@@ -25,7 +25,11 @@ StandInInterface::StandInInterface(Application& application, MainWindow& window)
       process_(required<ProcessControlService>(application),
                required<SettingsStoreService>(application).port()),
       commandLine_(required<CommandLineService>(application)),
-      tray_(trayPort_, windowPort_, process_) {
+      tray_(trayPort_, windowPort_, process_),
+      titleBarActions_(windowPort_),
+      titleBar_(titleBarActions_),
+      status_("Starting\u2026"),
+      screen_(*this, [this](const std::string& html) { window_.webView().render(html); }) {
   window_.webView().onMessage([this](const std::string& text) { onPageMessage(text); });
 }
 
@@ -40,28 +44,40 @@ Task<void> StandInInterface::start() {
   try {
     co_await closeToTray(windowPort_);
     co_await tray_.createTray(*this);
-    window_.webView().render("Quillmark is running. Closing this window keeps it in the tray.");
+    show("Quillmark is running. Closing this window keeps it in the tray.");
     if (co_await startedMinimized(commandLine_)) co_return;
   } catch (const std::exception& e) {
     failure = e.what();
   }
-  if (!failure.empty()) window_.webView().render("Quillmark could not start: " + failure);
+  if (!failure.empty()) show("Quillmark could not start: " + failure);
   co_await revealWindow(windowPort_);
 }
 
-void StandInInterface::checkNow() { window_.webView().render("Nothing to check yet."); }
+void StandInInterface::checkNow() { show("Nothing to check yet."); }
+
+void StandInInterface::show(std::string status) {
+  status_ = std::move(status);
+  screen_.requestRender();
+}
+
+Node StandInInterface::render(RenderContext& context) {
+  return el("app-root", {},
+            {context.child("title-bar", titleBar_),
+             el("main", {{"class", "screen"}},
+                {el("div", {{"class", "column"}}, {el("p", {{"role", "status"}}, {text(status_)})})})});
+}
 
 void StandInInterface::onPageMessage(const std::string& text) {
-  nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
-  if (!message.is_object() || !message["action"].is_string()) return;
-  std::string action = message["action"];
-  if (action == "ready" && !started_) {
-    started_ = true;
-    start().detach();
-  } else if (action == "minimize") {
-    windowPort_.minimize().detach();
-  } else if (action == "close") {
-    windowPort_.close().detach();
+  std::optional<PageMessage> message = parsePageMessage(text);
+  if (!message) return;
+  if (message->kind == PageMessage::Kind::Ready) {
+    screen_.render();
+    if (!started_) {
+      started_ = true;
+      start().detach();
+    }
+  } else if (message->kind == PageMessage::Kind::Action) {
+    screen_.dispatch(message->action, message->value);
   }
 }
 
