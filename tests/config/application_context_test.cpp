@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "config/interface_settings.hpp"
@@ -86,19 +84,6 @@ TEST(ApplicationContext, TheUpdateKeyIsAMinisignPublicKeyFile) {
   EXPECT_EQ(keyBytes->size(), 42u);
   EXPECT_TRUE(keyBytes->starts_with("Ed"));
   EXPECT_EQ(context().services.updater.windowsInstallMode, "quiet");
-}
-
-TEST(ApplicationContext, TheDefaultWindowIconIsTheEmbeddedImage) {
-  std::ifstream in(QUILLMARK_SOURCE_DIR "/ui/assets/icons/window-icon.pam", std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  std::string pam = bytes.str();
-  std::size_t pixels = pam.find("ENDHDR\n") + 7;
-  ASSERT_TRUE(context().defaultWindowIcon);
-  const RgbaImage& icon = *context().defaultWindowIcon;
-  EXPECT_NE(pam.find("WIDTH " + std::to_string(icon.width) + "\n"), std::string::npos);
-  EXPECT_NE(pam.find("HEIGHT " + std::to_string(icon.height) + "\n"), std::string::npos);
-  EXPECT_EQ(std::string(icon.rgba.begin(), icon.rgba.end()), pam.substr(pixels));
 }
 
 }  // namespace

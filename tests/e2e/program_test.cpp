@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -97,8 +99,17 @@ TEST_F(ProgramTest, StartsWithItsFramelessWindowShownAndItsTrayIcon) {
   for (const std::string& state : x11.netWmState(window)) {
     EXPECT_NE(state, "_NET_WM_STATE_SKIP_TASKBAR") << "the window keeps its taskbar entry";
   }
-  // The page's own dark background, well below its header.
-  EXPECT_EQ(x11.pixelAt(geometry.x + 200, geometry.y + 600), 0x06070cu);
+  // The theme's background: near the bottom the night (#06070c deepening to
+  // #05060a) under its faint noise; at the right, halfway down, the cool glow.
+  auto channels = [](std::uint32_t pixel) {
+    return std::array<int, 3>{static_cast<int>(pixel >> 16), static_cast<int>(pixel >> 8 & 0xff),
+                              static_cast<int>(pixel & 0xff)};
+  };
+  auto night = channels(x11.pixelAt(geometry.x + 200, geometry.y + 600));
+  const std::array<int, 3> kNight{0x06, 0x07, 0x0c};
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(night[i], kNight[i], 4) << "channel " << i;
+  auto glow = channels(x11.pixelAt(geometry.x + 410, geometry.y + 408));
+  EXPECT_GE(glow[2] - glow[0], 12) << "blue over red in the cool glow";
   EXPECT_TRUE(program->running());
 }
 

@@ -1,38 +1,27 @@
-// quillmark-embed: turns the page's folder into the program's embedded files
+// quillmark-embed: turns the page's files into the program's embedded files
 // table. Every file is stored Brotli-compressed; the SHA-256 hash sources of
 // the script files and of each page's inline scripts go beside them, so the
 // served content security policy lets exactly these scripts run.
 //
-//   quillmark-embed <folder> <output.cpp>
+//   quillmark-embed <output.cpp> <source>...
+//
+// A source is a folder or "<served path>=<file>" (asset_sources.hpp).
+#include "tools/embed/asset_sources.hpp"
 #include "tools/embed/inline_scripts.hpp"
 
 #include <brotli/encode.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
-
 namespace {
 
-struct Asset {
-  std::string path;  // with a leading "/"
-  std::string bytes;
-};
-
-std::string readFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + file.string());
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+using quillmark::embed::Asset;
 
 std::string compress(const std::string& bytes) {
   std::string out(BrotliEncoderMaxCompressedSize(bytes.size()), '\0');
@@ -73,18 +62,6 @@ bool endsWith(const std::string& text, std::string_view suffix) {
          text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-std::vector<Asset> collect(const fs::path& folder) {
-  std::vector<Asset> assets;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (!entry.is_regular_file()) continue;
-    std::string relative = fs::relative(entry.path(), folder).generic_string();
-    assets.push_back({"/" + relative, readFile(entry.path())});
-  }
-  std::sort(assets.begin(), assets.end(),
-            [](const Asset& a, const Asset& b) { return a.path < b.path; });
-  return assets;
-}
-
 std::string generate(const std::vector<Asset>& assets) {
   std::ostringstream data;
   std::ostringstream table;
@@ -115,15 +92,15 @@ std::string generate(const std::vector<Asset>& assets) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: quillmark-embed <folder> <output.cpp>\n");
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: quillmark-embed <output.cpp> <source>...\n");
     return 2;
   }
   try {
-    std::string code = generate(collect(argv[1]));
-    std::ofstream out(argv[2], std::ios::binary);
+    std::string code = generate(quillmark::embed::collectAssets({argv + 2, argv + argc}));
+    std::ofstream out(argv[1], std::ios::binary);
     out << code;
-    if (!out.flush()) throw std::runtime_error(std::string("cannot write ") + argv[2]);
+    if (!out.flush()) throw std::runtime_error(std::string("cannot write ") + argv[1]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quillmark-embed: %s\n", e.what());
     return 1;

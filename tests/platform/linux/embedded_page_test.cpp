@@ -1,0 +1,124 @@
+// The program's own page, as the build embedded it, in the real web view under
+// the served policy: its one inline script runs under its hash, and every file
+// the page and its style sheets name is there and allowed.
+#include "config/application_context.hpp"
+#include "platform/embedded_assets.hpp"
+#include "platform/linux/web_view.hpp"
+#include "platform/page_files.hpp"
+
+#include "tests/support/host/gtk_desktop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace quillmark {
+namespace {
+
+using testing::evaluate;
+using testing::iterateUntil;
+
+class EmbeddedPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::gtkDesktop(); }
+
+  void TearDown() override {
+    view.reset();
+    if (window != nullptr) gtk_widget_destroy(window);
+  }
+
+  void open(bool pageScripts = true) {
+    files = std::make_unique<PageFiles>(assets, context.security);
+    view = std::make_unique<WebView>(*files, Colour{6, 7, 12, 255});
+    // Off, the page's own scripts do not run, while the test's still do.
+    webkit_settings_set_enable_javascript_markup(webkit_web_view_get_settings(view->view()), pageScripts);
+    g_signal_connect(view->view(), "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer done) {
+                       if (event == WEBKIT_LOAD_FINISHED) *static_cast<bool*>(done) = true;
+                     }),
+                     &loaded);
+    window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_container_add(GTK_CONTAINER(window), view->widget());
+    gtk_widget_show_all(window);
+    view->load("/index.html");
+    ASSERT_TRUE(iterateUntil([&] { return loaded; })) << "the page never loaded";
+  }
+
+  // Runs a script that ends by setting window.answer, and gives the answer.
+  std::string answerOf(const std::string& script) {
+    evaluate(view->view(), "window.answer = undefined; " + script + "; 0");
+    std::string answer;
+    iterateUntil([&] {
+      answer = evaluate(view->view(), "window.answer");
+      return answer != "undefined";
+    });
+    return answer;
+  }
+
+  std::string bodyFont() { return evaluate(view->view(), "getComputedStyle(document.body).fontFamily"); }
+
+  const ApplicationContext context = build_context(embeddedAssets());
+  EmbeddedAssets assets = context.assets;  // what the view is served
+  std::unique_ptr<PageFiles> files;
+  std::unique_ptr<WebView> view;
+  GtkWidget* window = nullptr;
+  bool loaded = false;
+};
+
+TEST_F(EmbeddedPageTest, TheInlineScriptSwitchesTheFullStyleSheetOnUnderItsHash) {
+  open();
+  // Until the script runs, the sheet is for print only; the theme's text font is its.
+  ASSERT_TRUE(iterateUntil([&] { return bodyFont().starts_with("\"\\\"Inter Tight Variable\\\""); }))
+      << bodyFont();
+  EXPECT_EQ(evaluate(view->view(), "document.querySelector('head link[href=\"styles.css\"]').media"), "\"all\"");
+  EXPECT_EQ(evaluate(view->view(), "document.querySelectorAll('[data-media]').length"), "0")
+      << "every marker is taken off";
+}
+
+TEST_F(EmbeddedPageTest, BeforeTheFullStyleSheetArrivesThePageIsAlreadyInTheTheme) {
+  assets.files.erase("/styles.css");
+  open();
+  EXPECT_EQ(evaluate(view->view(), "getComputedStyle(document.documentElement).backgroundColor"),
+            "\"rgb(6, 7, 12)\"");
+  EXPECT_EQ(evaluate(view->view(), "getComputedStyle(document.body).backgroundAttachment"),
+            "\"scroll, fixed, fixed, fixed\"")
+      << "the noise scrolls, the three gradients stay";
+  EXPECT_EQ(evaluate(view->view(), "getComputedStyle(document.body).backgroundImage"
+                                   ".match(/data:image\\/svg|radial-gradient|linear-gradient/g).join()"),
+            "\"data:image/svg,radial-gradient,radial-gradient,linear-gradient\"");
+  EXPECT_EQ(evaluate(view->view(), "getComputedStyle(document.documentElement).getPropertyValue('--gold').trim()"),
+            "\"#ffd100\"");
+  EXPECT_FALSE(bodyFont().starts_with("\"\\\"Inter Tight Variable")) << "the full sheet stayed away";
+}
+
+TEST_F(EmbeddedPageTest, WithoutScriptsTheFullStyleSheetStillApplies) {
+  open(false);
+  ASSERT_TRUE(iterateUntil([&] { return bodyFont().starts_with("\"\\\"Inter Tight Variable\\\""); }))
+      << bodyFont();
+  EXPECT_EQ(evaluate(view->view(), "document.querySelector('link[href=\"styles.css\"]').media"), "\"print\"")
+      << "the marked link stayed as it was";
+}
+
+TEST_F(EmbeddedPageTest, EveryFontTheSheetsNameLoadsUnderThePolicy) {
+  open();
+  const std::string fonts =
+      "['700 16px \"Cinzel Variable\"', '500 16px \"Inter Tight Variable\"', '16px Phosphor',"
+      " '16px Phosphor-Fill', '16px Phosphor-Bold']";
+  EXPECT_EQ(answerOf("Promise.all(" + fonts + ".map(f => document.fonts.load(f)))"
+                     ".then(faces => window.answer = faces.map(f => f.length && f[0].status).join(),"
+                     "      error => window.answer = 'failed: ' + error)"),
+            "\"loaded,loaded,loaded,loaded,loaded\"");
+}
+
+TEST_F(EmbeddedPageTest, TheCrestAndTheApplicationIconArePictures) {
+  open();
+  EXPECT_EQ(answerOf("Promise.all(['quillmark-shield.svg', 'favicon.ico'].map(src => new Promise(done => {"
+                     "  const img = new Image(); img.onload = () => done(img.naturalWidth);"
+                     "  img.onerror = () => done('failed'); img.src = src; })))"
+                     ".then(sizes => window.answer = sizes.join())"),
+            "\"200,256\"");
+}
+
+}  // namespace
+}  // namespace quillmark
