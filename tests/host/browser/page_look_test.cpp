@@ -3,9 +3,8 @@
 // a picture of it in build/artifacts/page-look.png for a person to judge.
 #include "tests/support/host/browser_page.hpp"
 #include "tests/support/host/page_server.hpp"
+#include "tests/support/host/sample_page.hpp"
 #include "tests/support/virtual_loop.hpp"
-#include "ui/savedvars/character_classes.hpp"
-#include "ui/screens/owner_line.hpp"
 #include "ui/screens/page_message.hpp"
 #include "ui/screens/screen.hpp"
 #include "ui/screens/title_bar.hpp"
@@ -26,55 +25,11 @@ using testing::BrowserPage;
 using testing::PageServer;
 using testing::VirtualLoop;
 
-// An owner of each kind: the account, a character of every class (some with
-// their specialisation and level), one whose class is not known yet, and a
-// file of no owner; the last character line is quiet.
-std::vector<OwnerRecord> sampleOwners() {
-  std::vector<OwnerRecord> owners{{.kind = OwnerKind::Account, .label = "Account"}};
-  const char* names[] = {"Brannoc", "Ysolde", "Fenrick", "Tamsin", "Aldous", "Kesh", "Mirela", "Oswin", "Thessaly"};
-  int i = 0;
-  for (const CharacterClass& cls : classTable()) {
-    CharacterRecord character{.name = names[i], .realm = "Stonemoor", .classToken = std::string(cls.token)};
-    if (i % 2 == 0) character.level = 6 + 6 * i;
-    if (i % 3 != 2) character.spec = std::string(cls.trees[static_cast<std::size_t>(i % 3)].name);
-    owners.push_back({.kind = OwnerKind::Character, .label = names[i], .character = character});
-    ++i;
-  }
-  owners.push_back({.kind = OwnerKind::Character, .label = "Wren-Stonemoor",
-                    .character = CharacterRecord{.name = "Wren", .realm = "Stonemoor", .level = 7}});
-  owners.push_back({.label = "Saved variables"});
-  return owners;
-}
-
-class Sample final : public Component {
- public:
-  explicit Sample(TitleBarActions& actions) : bar_(actions) {}
-  Node render(RenderContext& context) override {
-    Node list = el("ul", {{"style", "list-style: none; margin: 0; padding: 0; display: grid; gap: .55rem"}});
-    for (std::size_t i = 0; i < owners_.size(); ++i) {
-      OwnerLine line(owners_[i]);
-      Node rendered = context.child("owner-" + std::to_string(i), line);
-      if (i + 2 == owners_.size() - 1) rendered.addClass("quiet");
-      list.append(el("li", {}, {std::move(rendered)}));
-    }
-    return el("app-root", {},
-              {context.child("title-bar", bar_),
-               el("main", {{"class", "screen"}},
-                  {el("div", {{"class", "column"}},
-                      {el("div", {{"class", "frame pad"}}, {el("p", {{"class", "chapter"}}, {text("Recent uploads")}),
-                                                           std::move(list)})})})});
-  }
-
- private:
-  TitleBar bar_;
-  std::vector<OwnerRecord> owners_ = sampleOwners();
-};
-
 TEST(PageLookTest, TheTitleBarAndTheOwnerLinesInTheTheme) {
   VirtualLoop loop;
   NoWindowControls controls;
   TitleBarActions actions(controls);
-  Sample root(actions);
+  testing::SamplePage root(actions);
   PageServer server;
   std::string origin = server.url();
   origin.pop_back();
