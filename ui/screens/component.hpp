@@ -11,6 +11,9 @@
 // - render child components in scopes of their own (child()), so that their
 //   ids and state never meet those of their siblings.
 // Every handler's run is followed by a render, since handlers change state.
+// A handler runs after its render has returned, so it must not hold a
+// component that the render made for the moment: what it changes lives in
+// state() or in objects that outlive the Screen's renders.
 // State that changes elsewhere asks for one through the Screen (watch(),
 // requestRender()) or a RenderRequest. Loop thread only.
 #pragma once
