@@ -14,12 +14,16 @@ set(QUILLMARK_IDENTIFIER "io.quillmark.recorder" CACHE STRING
 set(QUILLMARK_AUTHORS "Quillmark" CACHE STRING "Authors' name")
 set(QUILLMARK_VAULT_PASSWORD "quillmark-token-vault" CACHE STRING
   "Pass phrase of the token vault (21 characters); existing vault files were made with the default")
-set(QUILLMARK_ICON_HOST "render.worldofwarcraft.com" CACHE STRING
-  "Host of the game publisher's icon pictures")
+set(QUILLMARK_ICON_HOST "https://render.worldofwarcraft.com" CACHE STRING
+  "Origin of the game publisher's icon pictures (scheme and host, no path)")
 
 string(REGEX MATCH "^https?://.*/$" _url_ok "${QUILLMARK_SERVICE_URL}")
 if(NOT _url_ok)
   message(FATAL_ERROR "QUILLMARK_SERVICE_URL must be an http(s) URL ending in /")
+endif()
+string(REGEX MATCH "^https?://[^/]+$" _icons_ok "${QUILLMARK_ICON_HOST}")
+if(NOT _icons_ok)
+  message(FATAL_ERROR "QUILLMARK_ICON_HOST must be an http(s) origin without a path")
 endif()
 string(LENGTH "${QUILLMARK_IDENTIFIER}" _id_len)
 if(NOT _id_len EQUAL 21)

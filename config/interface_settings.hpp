@@ -14,7 +14,7 @@ namespace quillmark {
 struct InterfaceSettings {
   std::string_view serviceUrl;
   std::string_view discordInvite;
-  std::string_view iconHost;
+  std::string_view iconHost;  // an origin: scheme and host ("https://host")
   std::string_view vaultPassword;
 };
 

@@ -22,7 +22,7 @@ ContentSecurityPolicy contentSecurityPolicy(const LocalOrigins& origins,
   return {{
       {"default-src", {"'self'"}},
       {"connect-src", {"ipc:", origins.ipc}},
-      {"img-src", {"'self'", "data:", "asset:", origins.asset, "https://" + std::string(iconHost)}},
+      {"img-src", {"'self'", "data:", "asset:", origins.asset, std::string(iconHost)}},
       {"style-src", {"'self'", "'unsafe-inline'"}},
       {"font-src", {"'self'", "data:"}},
   }};

@@ -37,7 +37,7 @@ struct ContentSecurityPolicy {
 };
 
 // The five directives in order, for a page served through `origins`, with images
-// allowed from `iconHost` over HTTPS.
+// allowed from the origin `iconHost` ("https://host").
 ContentSecurityPolicy contentSecurityPolicy(const LocalOrigins& origins, std::string_view iconHost);
 
 struct SecurityPolicy {

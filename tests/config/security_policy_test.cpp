@@ -22,12 +22,12 @@ TEST(SecurityPolicy, ComposesTheFiveDirectivesWithTheShellsOrigins) {
        "style-src 'self' 'unsafe-inline'; font-src 'self' data:"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(contentSecurityPolicy(c.origins, "icons.example").text(), c.text);
+    EXPECT_EQ(contentSecurityPolicy(c.origins, "https://icons.example").text(), c.text);
   }
 }
 
 TEST(SecurityPolicy, KeepsStyleSrcFromTheShellAndNamesTheMainCapability) {
-  SecurityPolicy policy = securityPolicy(programWindowOrigins(), "icons.example");
+  SecurityPolicy policy = securityPolicy(programWindowOrigins(), "https://icons.example");
   EXPECT_EQ(policy.unchangedDirectives, std::vector<std::string>{"style-src"});
   EXPECT_EQ(policy.capabilities, std::vector<std::string>{"main"});
 }

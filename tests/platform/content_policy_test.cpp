@@ -11,7 +11,7 @@ SecurityPolicy policyOf(std::vector<CspDirective> directives,
 }
 
 TEST(ServedPolicy, TheProgramsPolicyGetsAScriptDirectiveAndItsStylesStayAsTheyAre) {
-  SecurityPolicy program = securityPolicy(programWindowOrigins(), "icons.example");
+  SecurityPolicy program = securityPolicy(programWindowOrigins(), "https://icons.example");
   EXPECT_EQ(servedPolicy(program, {"'sha256-AAA='", "'sha256-BBB='"}),
             "default-src 'self'; connect-src ipc: quillmark://ipc; "
             "img-src 'self' data: asset: quillmark://app https://icons.example; "

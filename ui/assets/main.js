@@ -1,23 +1,141 @@
-// Stand-in page runtime: a title bar and one status line, until the page's
-// real runtime takes over this file. The host renders plain text into it.
+// Quillmark page runtime. The page holds no logic: the program renders its
+// screens as HTML and calls window.quillmark.render(html) with one <app-root>
+// element; the runtime morphs the page's <app-root> into it in place, so the
+// focused element, the caret in a text field, scroll positions and running
+// animations survive a render. Events go back over the bridge as JSON:
+//   {event: "ready" | "online" | "visible"}
+//   {action, value}  a click on an element with data-action (value: its
+//                    data-value), or a picture with data-error-action that
+//                    failed to load (value: its data-value)
+// Without the bridge (the page opened in a browser) no program runs, so the
+// runtime shows the title bar and why nothing else is there.
+
 const bridge = window.webkit?.messageHandlers?.quillmark;
-const send = (message) => bridge?.postMessage(JSON.stringify(message));
+const post = (message) => bridge.postMessage(JSON.stringify(message));
 
-const root = document.querySelector('app-root');
-root.innerHTML = `
-<header data-drag-region style="display:flex;align-items:center;gap:.5rem;height:40px;padding:0 4px 0 12px">
-  <h1 style="flex:1;font-size:1.05rem">Quillmark</h1>
-  <button type="button" class="btn btn-quiet btn-small" data-action="minimize" aria-label="Minimise" title="Minimise">&#x2212;</button>
-  <button type="button" class="btn btn-quiet btn-small" data-action="close" aria-label="Close to the tray"
-          title="Close (Quillmark keeps running in the tray)">&#x2715;</button>
-</header>
-<main style="padding:24px 16px"><p id="status" role="status">Starting&#x2026;</p></main>`;
-const status = root.querySelector('#status');
+// Elements with the same key are the same element from render to render,
+// wherever they move among their siblings.
+const keyOf = (node) =>
+  node.nodeType === Node.ELEMENT_NODE ? node.getAttribute('data-key') ?? node.id ?? '' : '';
 
-window.quillmark = { render(text) { status.textContent = text; } };
+const sameKind = (live, next) =>
+  live.nodeType === next.nodeType &&
+  (live.nodeType !== Node.ELEMENT_NODE || live.tagName === next.tagName) &&
+  keyOf(live) === keyOf(next);
+
+function morphAttributes(live, next) {
+  const valueBefore = live.getAttribute('value');
+  for (const { name } of [...live.attributes]) {
+    if (!next.hasAttribute(name)) live.removeAttribute(name);
+  }
+  for (const { name, value } of next.attributes) {
+    if (live.getAttribute(name) !== value) live.setAttribute(name, value);
+  }
+  // What the user typed stays until the program renders another value; a
+  // check box always shows what the program says.
+  if (live instanceof HTMLInputElement || live instanceof HTMLTextAreaElement) {
+    const value = next.getAttribute('value');
+    if (value !== valueBefore) live.value = value ?? '';
+    live.checked = next.hasAttribute('checked');
+  } else if (live instanceof HTMLOptionElement) {
+    live.selected = next.hasAttribute('selected');
+  }
+}
+
+function morphChildren(live, next) {
+  const keyed = new Map();
+  for (const child of live.childNodes) {
+    const key = keyOf(child);
+    if (key) keyed.set(key, child);
+  }
+  let cursor = live.firstChild;
+  for (const wanted of [...next.childNodes]) {
+    const key = keyOf(wanted);
+    let match = key ? keyed.get(key) : cursor;
+    if (match && !sameKind(match, wanted)) match = undefined;
+    if (match) {
+      keyed.delete(key);
+      // Moving a node would take its focus away: only what is out of place moves.
+      if (match !== cursor) live.insertBefore(match, cursor);
+      else cursor = cursor.nextSibling;
+      morph(match, wanted);
+    } else {
+      live.insertBefore(wanted, cursor);
+    }
+  }
+  while (cursor) {
+    const extra = cursor;
+    cursor = cursor.nextSibling;
+    extra.remove();
+  }
+}
+
+function morph(live, next) {
+  if (live.nodeType === Node.ELEMENT_NODE) {
+    morphAttributes(live, next);
+    morphChildren(live, next);
+  } else if (live.nodeValue !== next.nodeValue) {
+    live.nodeValue = next.nodeValue;
+  }
+}
+
+function renderTree(html) {
+  const template = document.createElement('template');
+  template.innerHTML = html;
+  const next = template.content.firstElementChild;
+  if (!next || next.tagName !== 'APP-ROOT' || template.content.childNodes.length !== 1) {
+    throw new Error('a render must be one <app-root> element');
+  }
+  morph(document.querySelector('app-root'), next);
+}
+
+// The title bar as the program draws it, and the start error, for a page
+// that runs without the program.
+const withoutProgram = `<app-root><app-title-bar data-drag-region>\
+<img class="crest" src="quillmark-shield.svg" alt width="26" height="26" draggable="false">\
+<h1>Quillmark</h1>\
+<button type="button" class="title-button" aria-label="Minimise" title="Minimise" data-action="title-bar:minimize">\
+<i class="ph-bold ph-minus" aria-hidden="true"></i></button>\
+<button type="button" class="title-button close" aria-label="Close to the tray" \
+title="Close (Quillmark keeps running in the tray)" data-action="title-bar:close">\
+<i class="ph-bold ph-x" aria-hidden="true"></i></button></app-title-bar>\
+<main class="screen"><div class="column">\
+<div class="note error tooltip" role="alert"><i class="ph ph-warning-octagon" aria-hidden="true"></i>\
+<div><p class="note-title">Quillmark could not start</p>\
+<p>This page is the Quillmark window; open it through the Quillmark app.</p></div></div>\
+</div></main></app-root>`;
+
 document.addEventListener('click', (event) => {
-  const target = event.target.closest('[data-action]');
-  if (target) send({ action: target.dataset.action });
+  const target = event.target instanceof Element ? event.target.closest('app-root [data-action]') : null;
+  if (!target) return;
+  // A link with an action is the program's to follow, never the page's.
+  event.preventDefault();
+  if (!bridge || target.disabled || target.getAttribute('aria-disabled') === 'true') return;
+  post({ action: target.dataset.action, value: target.dataset.value ?? '' });
 });
-console.info('Quillmark page: ready');
-send({ action: 'ready' });
+
+// Load failures do not bubble: they are caught on their way down.
+document.addEventListener('error', (event) => {
+  const picture = event.target;
+  if (!bridge || !(picture instanceof HTMLImageElement) || !picture.dataset.errorAction) return;
+  post({ action: picture.dataset.errorAction, value: picture.dataset.value ?? '' });
+}, true);
+
+if (bridge) {
+  window.addEventListener('online', () => post({ event: 'online' }));
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'visible') post({ event: 'visible' });
+  });
+  window.quillmark = {
+    render(html) {
+      try {
+        renderTree(html);
+      } catch (error) {
+        console.error('Quillmark page:', error);
+      }
+    },
+  };
+  post({ event: 'ready' });
+} else {
+  renderTree(withoutProgram);
+}

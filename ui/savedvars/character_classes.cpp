@@ -110,7 +110,7 @@ std::optional<std::string_view> classIcon(std::string_view classToken) {
 }
 
 std::string iconUrl(std::string_view icon, int size) {
-  return "https://" + std::string(interfaceSettings().iconHost) + "/us/icons/" +
+  return std::string(interfaceSettings().iconHost) + "/us/icons/" +
          std::to_string(size) + "/" + std::string(icon) + ".jpg";
 }
 

@@ -84,7 +84,7 @@ TEST(CharacterClasses, IconsAreLookedUpWithinTheClass) {
 }
 
 TEST(CharacterClasses, IconAddressOnTheIconHost) {
-  const std::string host = "https://" + std::string(interfaceSettings().iconHost);
+  const std::string host(interfaceSettings().iconHost);
   EXPECT_EQ(iconUrl("classicon_mage"), host + "/us/icons/56/classicon_mage.jpg");
   EXPECT_EQ(iconUrl("inv_shield_06", 36), host + "/us/icons/36/inv_shield_06.jpg");
 }

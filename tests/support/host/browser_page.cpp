@@ -1,0 +1,130 @@
+#include "tests/support/host/browser_page.hpp"
+
+#include "config/interface_settings.hpp"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace quillmark::testing {
+
+namespace {
+
+constexpr const char* kNode = "/usr/bin/node";
+constexpr const char* kChromium = "/usr/bin/chromium";
+// An upper bound for one command on a loaded machine; the commands that wait
+// for the page carry their own.
+constexpr int kAnswerTimeoutMs = 120000;
+
+void writeAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) throw std::runtime_error("the browser driver has gone");
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+BrowserPage::BrowserPage(const std::string& url, const std::string& iconServer, BrowserOptions options) {
+  std::string driver = std::string(QUILLMARK_SOURCE_DIR) + "/tests/support/host/browser_driver.mjs";
+  for (const std::string& needed : {std::string(kNode), std::string(kChromium),
+                                    std::string(QUILLMARK_SOURCE_DIR) + "/node_modules/playwright-core"}) {
+    if (!std::filesystem::exists(needed)) {
+      throw std::runtime_error(needed + " is missing; scripts/install-deps installs it");
+    }
+  }
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("cannot make pipes");
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("cannot fork");
+  if (pid_ == 0) {
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    close(in[1]);
+    close(out[0]);
+    execl(kNode, kNode, driver.c_str(), kChromium, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  setpgid(pid_, pid_);
+  close(in[0]);
+  close(out[1]);
+  toDriver_ = in[1];
+  fromDriver_ = out[0];
+  call({{"op", "open"},
+        {"url", url},
+        {"bridge", options.bridge},
+        {"iconHost", std::string(interfaceSettings().iconHost)},
+        {"iconServer", iconServer},
+        {"width", options.width},
+        {"height", options.height},
+        {"scale", options.scale}});
+}
+
+BrowserPage::~BrowserPage() {
+  try {
+    call({{"op", "close"}});
+  } catch (const std::exception&) {
+    // Killed below either way.
+  }
+  close(toDriver_);
+  close(fromDriver_);
+  kill(-pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+}
+
+nlohmann::json BrowserPage::call(nlohmann::json command) {
+  writeAll(toDriver_, command.dump() + "\n");
+  std::size_t end;
+  while ((end = pending_.find('\n')) == std::string::npos) {
+    pollfd ready{fromDriver_, POLLIN, 0};
+    if (poll(&ready, 1, kAnswerTimeoutMs) <= 0) throw std::runtime_error("the browser driver does not answer");
+    char buffer[65536];
+    ssize_t n = read(fromDriver_, buffer, sizeof buffer);
+    if (n <= 0) throw std::runtime_error("the browser driver has ended");
+    pending_.append(buffer, static_cast<std::size_t>(n));
+  }
+  nlohmann::json answer = nlohmann::json::parse(pending_.substr(0, end));
+  pending_.erase(0, end + 1);
+  if (!answer.value("ok", false)) {
+    throw std::runtime_error(command["op"].get<std::string>() + ": " + answer.value("error", "failed"));
+  }
+  return answer["value"];
+}
+
+nlohmann::json BrowserPage::evaluate(const std::string& script) {
+  return call({{"op", "evaluate"}, {"script", script}});
+}
+
+void BrowserPage::waitFor(const std::string& script, int timeoutMs) {
+  call({{"op", "waitForFunction"}, {"script", script}, {"timeoutMs", timeoutMs}});
+}
+
+void BrowserPage::render(const std::string& html) {
+  evaluate("window.quillmark.render(" + nlohmann::json(html).dump() + ")");
+}
+
+void BrowserPage::click(const std::string& selector) { call({{"op", "click"}, {"selector", selector}}); }
+void BrowserPage::focus(const std::string& selector) { call({{"op", "focus"}, {"selector", selector}}); }
+void BrowserPage::type(const std::string& text) { call({{"op", "type"}, {"text", text}}); }
+void BrowserPage::press(const std::string& key) { call({{"op", "press"}, {"key", key}}); }
+
+std::vector<nlohmann::json> BrowserPage::messages(std::size_t count) {
+  return call({{"op", "messages"}, {"count", count}, {"timeoutMs", 30000}}).get<std::vector<nlohmann::json>>();
+}
+
+std::vector<std::string> BrowserPage::problems() {
+  return call({{"op", "problems"}}).get<std::vector<std::string>>();
+}
+
+void BrowserPage::screenshot(const std::string& path) { call({{"op", "screenshot"}, {"path", path}}); }
+
+}  // namespace quillmark::testing

@@ -1,0 +1,62 @@
+// BrowserPage: one page in Debian's headless Chromium, driven through
+// playwright-core by browser_driver.mjs under Node, for tests of the page
+// runtime in a real browser. With a bridge, the page sees a stand-in of the
+// host's message handler and the test reads what the page posted; the test
+// plays the host by calling the page's render. Requests for the build's icon
+// host are answered by `iconServer` instead, so no test reaches the public
+// one. Every call waits for the browser's answer and throws
+// std::runtime_error with the driver's error when it fails. The browser ends
+// with the object.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace quillmark::testing {
+
+struct BrowserOptions {
+  bool bridge = true;
+  int width = 420;  // the window "main"
+  int height = 680;
+  double scale = 1;
+};
+
+class BrowserPage {
+ public:
+  // Opens `url`; pictures of the icon host come from `iconServer` (an origin).
+  BrowserPage(const std::string& url, const std::string& iconServer, BrowserOptions options = {});
+  BrowserPage(const BrowserPage&) = delete;
+  BrowserPage& operator=(const BrowserPage&) = delete;
+  ~BrowserPage();
+
+  // The value of a JavaScript expression (a promise is awaited).
+  nlohmann::json evaluate(const std::string& script);
+  // Waits until the expression is truthy (at most `timeoutMs`).
+  void waitFor(const std::string& script, int timeoutMs = 30000);
+  // The host's render call with `html`.
+  void render(const std::string& html);
+  void click(const std::string& selector);
+  void focus(const std::string& selector);
+  void type(const std::string& text);
+  void press(const std::string& key);
+  // Everything the page posted, once there are at least `count` messages (at
+  // most 30 s).
+  std::vector<nlohmann::json> messages(std::size_t count);
+  // Console errors and warnings and uncaught errors so far, but for files
+  // that failed to load.
+  std::vector<std::string> problems();
+  void screenshot(const std::string& path);
+
+ private:
+  nlohmann::json call(nlohmann::json command);
+
+  pid_t pid_ = -1;
+  int toDriver_ = -1;
+  int fromDriver_ = -1;
+  std::string pending_;  // read past the last answer
+};
+
+}  // namespace quillmark::testing
