@@ -2,7 +2,8 @@
 
 #include "host/host_services.hpp"
 #include "host/large_stack_thread.hpp"
-#include "host/stand_in_interface.hpp"
+#include "host/host_token_vault.hpp"
+#include "host/page_session.hpp"
 #include "platform/embedded_assets.hpp"
 #include "platform/fail_fast.hpp"
 #include "platform/linux/command_line_service.hpp"
@@ -15,6 +16,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quillmark {
 
@@ -65,13 +67,19 @@ void run() {
   access.reset();
   builder.setup(&setup_app);
 
-  std::unique_ptr<StandInInterface> interface;
-  builder.onPageCommitted([&interface, links](Application& application, MainWindow& window) {
+  // One vault port for the process: the vault opens once per process, and a
+  // reloaded page goes on with the opening it has.
+  std::shared_ptr<TokenVault> tokens;
+  // The interface of each page load. A page that is gone leaves its session
+  // retired, not destroyed, since work it started may still resume into it.
+  std::vector<std::unique_ptr<PageSession>> sessions;
+  builder.onPageCommitted([&tokens, &sessions, links](Application& application, MainWindow& window) {
     // Links the page opens go to the system browser, as far as the opener's grant reaches.
     window.webView().onLinkOpened(
         [links](const std::string& url) { links->port().openUrl(url).detach(); });
-    interface.reset();  // the page it served is gone
-    interface = std::make_unique<StandInInterface>(application, window);
+    if (!tokens) tokens = std::make_shared<HostTokenVault>(application);
+    if (!sessions.empty()) sessions.back()->retire();
+    sessions.push_back(std::make_unique<PageSession>(application, window, tokens));
   });
 
   ApplicationContext context = buildConfiguration();

@@ -113,17 +113,23 @@ void WebView::load(std::string_view path) {
   webkit_web_view_load_uri(view_, uri.c_str());
 }
 
-void WebView::render(std::string_view payload) {
+void WebView::callWithText(const char* body, std::string_view name, std::string_view text) {
   GVariantBuilder arguments;
   g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
-  g_variant_builder_add(&arguments, "{sv}", "payload",
-                        g_variant_new_take_string(g_strndup(payload.data(), payload.size())));
-  static constexpr const char* kCall =
-      "if (window.quillmark && typeof window.quillmark.render === 'function') "
-      "window.quillmark.render(payload);";
-  webkit_web_view_call_async_javascript_function(view_, kCall, -1, g_variant_builder_end(&arguments),
+  const std::string key(name);
+  g_variant_builder_add(&arguments, "{sv}", key.c_str(),
+                        g_variant_new_take_string(g_strndup(text.data(), text.size())));
+  webkit_web_view_call_async_javascript_function(view_, body, -1, g_variant_builder_end(&arguments),
                                                  nullptr, nullptr, nullptr, nullptr, nullptr);
 }
+
+void WebView::render(std::string_view payload) {
+  callWithText("if (window.quillmark && typeof window.quillmark.render === 'function') "
+               "window.quillmark.render(payload);",
+               "payload", payload);
+}
+
+void WebView::writeConsole(std::string_view text) { callWithText("console.error(text);", "text", text); }
 
 bool WebView::isOwnAddress(std::string_view uri) {
   // Our pages' origin is the shell's asset origin.

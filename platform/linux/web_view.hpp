@@ -56,6 +56,9 @@ class WebView {
   // Calls the page's render function with `payload`; does nothing when the
   // page has none (not loaded yet).
   void render(std::string_view payload);
+  // Writes `text` to the page's console as an error (WebKitGTK has no console
+  // of its own to write to), where the page's own messages go.
+  void writeConsole(std::string_view text);
 
   // Whether the view may go to `uri`: only addresses of our own origin.
   static bool isOwnAddress(std::string_view uri);
@@ -68,6 +71,8 @@ class WebView {
                               gpointer self);
   static void dragReceived(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
   static void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  // Runs the function `body` in the page with one text argument `name`.
+  void callWithText(const char* body, std::string_view name, std::string_view text);
 
   const PageFiles& files_;
   WebKitWebContext* context_;

@@ -56,6 +56,7 @@ class AppUpdater {
   void dispose();
 
   const ValueCell<AppUpdateStatus>& status() const { return status_; }
+  ValueCell<AppUpdateStatus>& status() { return status_; }
   // Whether the window was visible when the install that took began.
   bool showWindowAfterUpdate() const { return showWindowAfterUpdate_; }
 

@@ -5,6 +5,9 @@
 // `queued` and `count`.
 #pragma once
 
+#include "ui/savedvars/upload_record.hpp"
+#include "ui/service/account_state.hpp"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,5 +15,7 @@
 namespace quillmark {
 
 std::string trayTooltip(std::string_view accountState, std::int64_t queued, std::int64_t count);
+// The same for the account's state record and the upload status.
+std::string trayTooltip(const AccountState& account, const UploadStatus& uploads);
 
 }  // namespace quillmark

@@ -167,6 +167,15 @@ std::optional<std::string> urlOrigin(std::string_view url) {
   return scheme + "://" + host + (port ? ":" + *port : "");
 }
 
+std::optional<std::string> urlHost(std::string_view url) {
+  auto parts = parseUrlReference(url);
+  if (!parts || !parts->scheme || !parts->authority) return std::nullopt;
+  std::optional<std::string> port;
+  std::string host = hostOf(*parts->authority, port);
+  if (host.empty()) return std::nullopt;
+  return host;
+}
+
 std::string formEncode(const std::vector<std::pair<std::string, std::string>>& fields) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   auto encode = [](std::string& out, std::string_view text) {

@@ -38,6 +38,10 @@ std::optional<std::string> resolveUrl(std::string_view base, std::string_view re
 // None when the URL cannot be read or has no host.
 std::optional<std::string> urlOrigin(std::string_view url);
 
+// The host name of an absolute URL, lower-case, without user or port. None
+// when the URL cannot be read or has no host.
+std::optional<std::string> urlHost(std::string_view url);
+
 // The HTML form encoding of name/value pairs: "a=1&b=x+y", spaces as "+",
 // everything but ASCII letters, digits and "*-._" percent-encoded as UTF-8.
 std::string formEncode(const std::vector<std::pair<std::string, std::string>>& fields);

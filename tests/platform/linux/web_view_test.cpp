@@ -173,6 +173,17 @@ TEST_F(WebViewTest, RenderHandsThePayloadToThePage) {
   g_free(expected);
 }
 
+TEST_F(WebViewTest, WriteConsoleReachesThePagesConsoleAsAnError) {
+  const std::string script =
+      "console.error = (text) => window.webkit.messageHandlers.quillmark.postMessage('error: ' + text);";
+  table.addFile("/index.html", pageWith(script));
+  table.addInlineScriptHashes("/index.html", {hashSourceOf(script)});
+  open();
+  view->writeConsole("Quillmark: unhandled failure: it's \"quoted\"\n</script>");
+  ASSERT_TRUE(iterateUntil([&] { return !messages.empty(); }));
+  EXPECT_EQ(messages, std::vector<std::string>{"error: Quillmark: unhandled failure: it's \"quoted\"\n</script>"});
+}
+
 TEST(OwnAddress, OnlyOurSchemeAndHostCount) {
   struct Case {
     const char* uri;

@@ -27,5 +27,22 @@ TEST(TrayTooltip, AccountTroubleFirstThenWaitingThenUploaded) {
   }
 }
 
+TEST(TrayTooltip, EveryAccountStateRecordFindsItsLine) {
+  UploadStatus uploads;
+  uploads.queued = 3;
+  uploads.count = 12;
+  AccountUser user{"u1", "Ana", "discord", true};
+  const std::pair<AccountState, const char*> cases[] = {
+      {AccountState::checking(), "Quillmark: 3 waiting to upload"},
+      {AccountState::signedOut(), "Quillmark: not signed in"},
+      {AccountState::signingIn("ABCD", "https://example.test/"), "Quillmark: 3 waiting to upload"},
+      {AccountState::active(user), "Quillmark: 3 waiting to upload"},
+      {AccountState::pending(user, "wait"), "Quillmark: waiting for approval"},
+      {AccountState::blocked(user, "no"), "Quillmark: account blocked"},
+      {AccountState::unreachable(user, "down"), "Quillmark: 3 waiting to upload"},
+  };
+  for (const auto& [account, text] : cases) EXPECT_EQ(trayTooltip(account, uploads), text) << text;
+}
+
 }  // namespace
 }  // namespace quillmark

@@ -67,6 +67,22 @@ TEST(UrlOrigin, SchemeHostAndPort) {
   for (const auto& c : cases) EXPECT_EQ(urlOrigin(c.url), c.origin) << c.url;
 }
 
+TEST(UrlHost, TheHostAloneWithoutUserOrPort) {
+  struct Case {
+    const char* url;
+    std::optional<std::string> host;
+  };
+  const Case cases[] = {
+      {"https://Svc.Example/root/", "svc.example"},
+      {"http://127.0.0.1:47831/", "127.0.0.1"},
+      {"https://user:pw@svc.example:8443/", "svc.example"},
+      {"http://[::1]:4200/", "[::1]"},
+      {"/api/me", std::nullopt},
+      {"http:///nohost", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(urlHost(c.url), c.host) << c.url;
+}
+
 TEST(FormEncode, SpacesReservedAndNonAscii) {
   EXPECT_EQ(formEncode({{"kind", "character"}, {"accountKey", "ab12"}, {"character", "Tavek - Stormrage"}}),
             "kind=character&accountKey=ab12&character=Tavek+-+Stormrage");

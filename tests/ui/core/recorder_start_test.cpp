@@ -1,0 +1,165 @@
+// The core's start, run whole on virtual time: which components run after it,
+// what each asked of the ports, and what a failure half way leaves running.
+#include "tests/ui/core/recorder_fixture.hpp"
+
+namespace quillmark {
+namespace {
+
+using nlohmann::json;
+using testing::kAccountFile;
+using testing::kTesterOff;
+using testing::kTesterOn;
+using testing::kUploadsUrl;
+using testing::playedData;
+
+class RecorderStartTest : public testing::RecorderTest {
+ protected:
+  void signedIn() { vault = std::make_shared<testing::FakeTokenVault>(std::string("tok")); }
+
+  std::string header(const std::string& name, std::size_t request) {
+    for (const auto& [key, value] : ports.fetch->requests().at(request).request.headers) {
+      if (key == name) return value;
+    }
+    return "";
+  }
+  std::size_t indexOf(const std::string& what) {
+    std::vector<std::string> all = asked();
+    return static_cast<std::size_t>(std::find(all.begin(), all.end(), what) - all.begin());
+  }
+};
+
+TEST_F(RecorderStartTest, AFirstStartWithoutAFolderOrTokenRunsTheScheduleAndTouchesNoFile) {
+  build();
+  start();
+
+  EXPECT_TRUE(core->started());
+  EXPECT_EQ(accountState(), AccountStatus::signedOut);
+  EXPECT_EQ(streamState(), EventStreamState::off);
+  EXPECT_FALSE(core->folder().value());
+  EXPECT_TRUE(core->folders().empty());
+  EXPECT_TRUE(core->tester().value());
+  EXPECT_FALSE(core->worldPaths().value());
+  EXPECT_EQ(core->appVersion(), "0.1.10");
+  EXPECT_TRUE(asked().empty()) << "no token, no folder: nothing to ask the service";
+  EXPECT_EQ(appChecks(), 1);
+  EXPECT_TRUE(ports.autostart->enabled);
+  EXPECT_EQ(ports.store->values["autostartInitialised"], true);
+  EXPECT_EQ(ports.game->asked, 1);
+  EXPECT_FALSE(core->playing().value());
+
+  // Ten minutes: every rescan finds no folder, the game test runs every 15 s.
+  ports.game->answer = true;
+  loop.advance(kRescanPeriodMs);
+  EXPECT_TRUE(ports.fs->calls().empty());
+  EXPECT_EQ(ports.game->asked, 1 + 40);
+  EXPECT_TRUE(core->playing().value());
+  EXPECT_TRUE(asked().empty());
+}
+
+TEST_F(RecorderStartTest, AStoredFolderAndTokenUploadEverySavedFileAndFollowTheWatch) {
+  signedIn();
+  chooseGame();
+  ports.store->values["tester"] = false;  // the user turned it on meanwhile
+  meAnswers(kTesterOn);
+  appStream.hanging();
+  acceptsWhole();
+  latestIs("1.2");
+  build();
+  start();
+
+  EXPECT_EQ(accountState(), AccountStatus::active);
+  EXPECT_EQ(streamState(), EventStreamState::connecting);
+  EXPECT_TRUE(core->tester().value());
+  EXPECT_EQ(ports.store->values["tester"], true);
+  EXPECT_EQ(core->installedAddon(), "1.2");
+  EXPECT_EQ(ports.fs->activeWatches(), 1u);
+  ASSERT_TRUE(loop.runUntil([&] { return core->uploads().status().value().count == 1; }, 60'000));
+  EXPECT_EQ(core->updater().status().value().state, "up-to-date");
+
+  // The upload carries what the core knows: its versions and the folder's build.
+  std::size_t upload = indexOf("POST " + kUploadsUrl);
+  ASSERT_LT(upload, asked().size());
+  EXPECT_EQ(header("X-Quillmark-App", upload), "0.1.10");
+  EXPECT_EQ(header("X-Quillmark-Addon", upload), "1.2");
+  EXPECT_EQ(header("X-Quillmark-Platform", upload), "linux");
+  auto form = std::get<MultipartForm>(ports.fetch->requests().at(upload).request.body);
+  EXPECT_EQ(testing::fieldOf(form, "clientVersion"), "1.15.2");
+
+  // A change the watch reports goes once it has settled.
+  acceptsWhole();
+  ports.fs->addFile(kAccountFile, playedData(", more = 1"), loop.nowMs());
+  ASSERT_TRUE(loop.runUntil([&] { return core->uploads().status().value().count == 2; }, 60'000));
+  EXPECT_EQ(askedFor("POST " + kUploadsUrl), 2);
+}
+
+TEST_F(RecorderStartTest, AnAccountTurningActiveWithTesterOffSendsNothingOfTheQueue) {
+  signedIn();
+  chooseGame();
+  ports.store->values["uploads"] = {{"queue", json::array({{{"path", kAccountFile}, {"attempts", 0}, {"nextAt", 0}}})}};
+  meAnswers(kTesterOff);
+  appStream.hanging();
+  latestIs("1.2");
+  build();
+  start();
+  loop.advance(60'000);
+
+  EXPECT_EQ(accountState(), AccountStatus::active);
+  EXPECT_FALSE(core->tester().value());
+  EXPECT_EQ(ports.store->values["tester"], false);
+  EXPECT_EQ(askedFor("POST " + kUploadsUrl), 0);
+  EXPECT_EQ(askedFor("GET " + testing::cursorUrl("account")), 0);
+  EXPECT_EQ(core->uploads().status().value().queued, 1);
+
+  // Turned on by the user, every file goes at once.
+  fetch().answer("PUT", testing::kTesterUrl, 200, R"({"tester":true})");
+  acceptsWhole();
+  EXPECT_TRUE(runTask(loop, core->setTester(true)));
+  ASSERT_TRUE(loop.runUntil([&] { return core->uploads().status().value().count == 1; }, 60'000));
+  EXPECT_EQ(core->uploads().status().value().queued, 0);
+}
+
+TEST_F(RecorderStartTest, TheAppStreamGoingLiveWhileUnreachableMakesTheAccountCheckAtOnce) {
+  signedIn();
+  fetch().failWith("GET", testing::kMeUrl, "Could not connect to server");
+  std::shared_ptr<testing::StreamedBody> body = appStream.live();
+  meAnswers(kTesterOn);
+  build();
+  start();
+
+  ASSERT_TRUE(loop.runUntil([&] { return accountState() == AccountStatus::active; }, 1'000));
+  EXPECT_EQ(askedFor("GET " + std::string(testing::kMeUrl)), 2);
+  EXPECT_EQ(streamState(), EventStreamState::live);
+}
+
+TEST_F(RecorderStartTest, AStartFailingHalfWayLeavesTheAccountAndStreamRunningButNoSchedule) {
+  signedIn();
+  chooseGame();
+  ports.fs->erase(testing::kAddonToc);  // no migration attempt asks the game probe
+  ports.fs->fail(testing::FsOp::Exists, std::string(testing::kGame) + "/WTF/Account", "disk gone");
+  meAnswers(kTesterOn);
+  appStream.hanging();
+  build();
+
+  Task<void> starting = core->start();
+  EXPECT_THROW(
+      {
+        try {
+          runTask(loop, starting);
+        } catch (const std::exception& failure) {
+          EXPECT_STREQ(failure.what(), "disk gone");
+          throw;
+        }
+      },
+      std::exception);
+
+  EXPECT_FALSE(core->started());
+  EXPECT_EQ(accountState(), AccountStatus::active);
+  EXPECT_EQ(streamState(), EventStreamState::connecting);
+  loop.advance(kRescanPeriodMs + 60'000);
+  EXPECT_EQ(appChecks(), 0) << "the scheduler never started";
+  EXPECT_EQ(askedFor("GET " + testing::kLatestUrl), 0);
+  EXPECT_EQ(ports.game->asked, 0) << "neither game test ran";
+}
+
+}  // namespace
+}  // namespace quillmark

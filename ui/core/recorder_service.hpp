@@ -1,0 +1,226 @@
+// RecorderService: the one service object the screens share. In the host it
+// builds the core with the host's ports, makes the window's close hide it,
+// creates the tray, starts the core and decides whether the window shows; then
+// it offers the screens read-only values and the actions they call. Outside the
+// host it shows the example screens (when its build settings allow them) or a
+// message that the page belongs to the app.
+//
+// A failure of the start is kept in `startError` for the screens; what had
+// already begun keeps running and the start is not tried again. Actions the
+// screens do not wait for pass their failures to the loop's unhandled-failure
+// handler, which writes them to the page's console.
+//
+// Loop thread only. The host's ports must outlive the service, and the service
+// must outlive every operation it started.
+#pragma once
+
+#include "ui/async/task.hpp"
+#include "ui/async/value_cell.hpp"
+#include "ui/core/cell_view.hpp"
+#include "ui/core/recorder.hpp"
+#include "ui/core/recorder_deps.hpp"
+#include "ui/game/addon_status.hpp"
+#include "ui/game/folder_picks.hpp"
+#include "ui/game/folder_record.hpp"
+#include "ui/ports/app_window.hpp"
+#include "ui/ports/folder_chooser.hpp"
+#include "ui/ports/page_events.hpp"
+#include "ui/ports/parsed_command_line.hpp"
+#include "ui/savedvars/upload_record.hpp"
+#include "ui/service/account_state.hpp"
+#include "ui/service/event_stream.hpp"
+#include "ui/shell/app_update_status.hpp"
+#include "ui/shell/check_scheduler.hpp"
+#include "ui/shell/tray.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillmark {
+
+// The interface's build settings.
+struct RecorderSettings {
+  std::string serviceUrl;     // the recordings service's root, ending in "/"
+  std::string discordInvite;  // the community's invite link, for the help link
+  bool preview = false;       // whether the example screens may show outside the host
+
+  // The settings this program is built with; the example screens are off.
+  static RecorderSettings built();
+};
+
+// What the host gives the service: the core's ports (the service puts its own
+// service root in) and the window, the tray, the command line, the folder
+// dialog and the page's events.
+struct RecorderHost {
+  RecorderDeps deps;
+  AppWindow& window;
+  Tray& tray;
+  ParsedCommandLine& commandLine;
+  FolderChooser& folders;
+  PageEvents& page;
+};
+
+// One example screen's data, as the example server hands it in. Values left
+// out take the defaults of the example screens.
+struct RecorderExample {
+  std::string name;
+  AccountState account;
+  UploadStatus uploads;
+  std::optional<FolderRecord> folder;
+  std::optional<std::vector<OtherGame>> others;  // none: an empty list
+  std::optional<std::vector<FolderRecord>> extraFolders;  // none: an empty list
+  std::optional<EventStreamState> live;                   // none: live
+  std::optional<bool> playing;                            // none: false
+  AddonStatus addon;
+  std::optional<AppUpdateStatus> app;  // none: up to date at `version`, automatic
+  std::optional<bool> tester;          // none: on
+  std::optional<DetectionResult> detection;
+  std::string version;
+  bool setupAtStart = false;
+};
+
+class RecorderService {
+ public:
+  static constexpr const char* kOutsideHostMessage =
+      "This page is the Quillmark window; open it through the Quillmark app.";
+  static constexpr const char* kFolderDialogTitle =
+      "Choose your WoW: Forever or WoW Classic Era folder";
+
+  // In the host: `host` holds its ports. Outside it (no host), `example` is
+  // the example screen to show when `settings.preview` is on.
+  RecorderService(RecorderSettings settings, std::optional<RecorderHost> host,
+                  std::optional<RecorderExample> example = std::nullopt);
+  RecorderService(const RecorderService&) = delete;
+  RecorderService& operator=(const RecorderService&) = delete;
+
+  const RecorderSettings& settings() const { return settings_; }
+  // Whether the page runs inside the host; fixed at construction.
+  bool inHost() const { return host_.has_value(); }
+
+  // Values of the service itself.
+  CellView<bool> ready() { return CellView(ready_); }
+  CellView<std::optional<std::string>> startError() { return CellView(startError_); }
+  CellView<std::optional<DetectionResult>> detection() { return CellView(detection_); }
+  CellView<bool> detecting() { return CellView(detecting_); }
+  CellView<std::optional<bool>> autostart() { return CellView(autostart_); }
+  CellView<std::string> version() { return CellView(version_); }
+  CellView<bool> changingFolder() { return CellView(changingFolder_); }
+  // The example screen's name, outside the host only.
+  CellView<std::optional<std::string>> preview() { return CellView(preview_); }
+  CellView<bool> setupAtStart() { return CellView(setupAtStart_); }
+
+  // Views of the core's values (or of the example's); each follows its source
+  // on every set.
+  CellView<AccountState> account() { return CellView(account_); }
+  CellView<AddonStatus> addon() { return CellView(addon_); }
+  CellView<UploadStatus> uploads() { return CellView(uploads_); }
+  CellView<std::optional<FolderRecord>> folder() { return CellView(folder_); }
+  CellView<std::vector<OtherGame>> others() { return CellView(others_); }
+  CellView<std::vector<FolderRecord>> extraFolders() { return CellView(extraFolders_); }
+  CellView<AppUpdateStatus> app() { return CellView(app_); }
+  CellView<EventStreamState> live() { return CellView(live_); }
+  CellView<bool> playing() { return CellView(playing_); }
+  CellView<bool> worldPaths() { return CellView(worldPaths_); }
+  CellView<bool> tester() { return CellView(tester_); }
+  CellView<std::optional<std::string>> testerError() { return CellView(testerError_); }
+
+  // The core, once built; null before and outside the host.
+  Recorder* recorder() const { return recorder_.get(); }
+
+  // Starts everything; called once, by the root screen. It never fails: a
+  // failure of the start ends up in `startError`.
+  Task<void> init();
+
+  // With a core: a detection over the default install roots into `detection`,
+  // `detecting` meanwhile. Fails with the detection's failure.
+  Task<void> detect();
+  // With a core: the folder dialog, then the detection of the chosen folder.
+  // A cancelled dialog changes nothing.
+  Task<void> pickFolder();
+  // Chooses these folders (the core's useFolders), then clears `detection`
+  // and `changingFolder`.
+  Task<void> useFolders(std::vector<FolderCandidate> candidates);
+  // The user asks to choose the game folder again: a fresh detection.
+  void changeFolder();
+  // Opens `url` in the system browser; nothing for an empty one.
+  void openPage(std::string url);
+  void signIn();
+  void cancelSignIn();
+  Task<void> signOut();
+  // The account's check, a forced rescan, then both update checks.
+  Task<void> checkNow();
+  // A release of the addon or the app was announced.
+  void onRelease(CheckKind kind);
+  // Turns autostart on or off, then reads it back into `autostart` (also when
+  // that failed, whose failure then reaches the caller).
+  Task<void> setAutostart(bool on);
+  Task<void> installApp();
+  Task<void> setAutoAppUpdate(bool on);
+  Task<void> setWorldPaths(bool on);
+  // Completes with whether the service took the change.
+  Task<bool> setTester(bool on);
+
+ private:
+  class TrayCheck final : public TrayOwner {
+   public:
+    explicit TrayCheck(RecorderService& service) : service_(service) {}
+    void checkNow() override;
+
+   private:
+    RecorderService& service_;
+  };
+
+  bool showingExample() const { return preview_.value().has_value(); }
+  Task<void> start();
+  void followCore();
+  Task<bool> windowWanted();
+  void keepTooltip();
+  void showExample(const RecorderExample& example);
+  Task<void> animateWorldPaths(bool on);
+
+  template <typename T>
+  void follow(ValueCell<T>& source, ValueCell<T>& view) {
+    follows_.push_back(source.subscribe([&view](const T& value) { view.set(value); }));
+  }
+
+  RecorderSettings settings_;
+  std::optional<RecorderHost> host_;
+  std::optional<RecorderExample> example_;
+  TrayCheck trayCheck_{*this};
+  std::unique_ptr<Recorder> recorder_;
+
+  ValueCell<bool> ready_{false};
+  ValueCell<std::optional<std::string>> startError_;
+  ValueCell<std::optional<DetectionResult>> detection_;
+  ValueCell<bool> detecting_{false};
+  ValueCell<std::optional<bool>> autostart_;
+  ValueCell<std::string> version_;
+  ValueCell<bool> changingFolder_{false};
+  ValueCell<std::optional<std::string>> preview_;
+  ValueCell<bool> setupAtStart_{false};
+
+  ValueCell<AccountState> account_;
+  ValueCell<AddonStatus> addon_;
+  ValueCell<UploadStatus> uploads_;
+  ValueCell<std::optional<FolderRecord>> folder_;
+  ValueCell<std::vector<OtherGame>> others_;
+  ValueCell<std::vector<FolderRecord>> extraFolders_;
+  ValueCell<AppUpdateStatus> app_;
+  ValueCell<EventStreamState> live_{EventStreamState::off};
+  ValueCell<bool> playing_{false};
+  ValueCell<bool> worldPaths_{false};
+  ValueCell<bool> tester_{true};
+  ValueCell<std::optional<std::string>> testerError_;
+
+  // The example screens' writable sources.
+  ValueCell<AppUpdateStatus> previewApp_;
+  ValueCell<bool> previewWorld_{false};
+  ValueCell<bool> previewTester_{true};
+  ValueCell<AddonStatus> previewAddon_;
+
+  std::vector<Subscription> follows_;  // the views' and the tooltip's, for the page's life
+};
+
+}  // namespace quillmark
