@@ -1,6 +1,8 @@
 // The real program on a private desktop: a virtual X screen without a window
 // manager, a session bus of its own and XDG folders in a temporary home. The
 // test plays the desktop's tray host and the window manager's close.
+#include "host/host.hpp"
+#include "platform/embedded_assets.hpp"
 #include "tests/e2e/x11_display.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/host/desktop_session.hpp"
@@ -8,7 +10,10 @@
 #include "tests/support/host/tray_watcher.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -46,6 +51,27 @@ class ProgramTest : public ::testing::Test {
     return *window;
   }
 
+  // What an earlier run left: a chosen game folder (granted in the dialog)
+  // and a signed-in account. Nothing answers on the service root, so the
+  // account is unreachable: nothing for the user to do.
+  void seedChosenFolderAndToken() {
+    std::string folder = desktop.home() + "/Games/World of Warcraft/_forever_";
+    std::filesystem::create_directories(folder + "/WTF/Account");
+    std::filesystem::create_directories(folder + "/Interface/AddOns");
+    std::string data = desktop.configHome() + "/" + identifier();
+    std::filesystem::create_directories(data);
+    std::ofstream(data + "/granted-folders.json") << nlohmann::json{{"folders", {folder}}}.dump();
+    nlohmann::json client{{"path", folder}, {"folderName", "_forever_"},
+                          {"buildVersion", "1.6.0.1"}, {"game", "forever"}};
+    std::ofstream(data + "/recorder.json") << nlohmann::json{{"client", client}}.dump();
+    auto environment = desktop.environment();
+    environment["ASAN_OPTIONS"] = "detect_leaks=0";
+    ChildProcess seed({std::string(QUILLMARK_BIN_DIR) + "/seed_token", "tok-e2e"}, environment);
+    ASSERT_EQ(seed.waitForExit(120s), 0) << seed.output() << seed.errors();
+  }
+
+  static std::string identifier() { return build_context(embeddedAssets()).package.identifier; }
+
   // The tray item, once the program has registered it.
   std::unique_ptr<TrayClient> trayOf(StandInWatcher& watcher) {
     std::string service = watcher.waitForItem(60s);
@@ -66,7 +92,9 @@ TEST_F(ProgramTest, StartsWithItsFramelessWindowShownAndItsTrayIcon) {
   ASSERT_TRUE(x11.waitForViewable(window, true));
 
   EXPECT_EQ(tray->stringProperty("Id"), "recorder");
-  EXPECT_EQ(tray->tooltip(), "Quillmark");
+  // Once started, the tooltip tells the account's trouble: nobody signed in yet.
+  EXPECT_TRUE(iterateUntil([&] { return tray->tooltip() == "Quillmark: not signed in"; }, 60s))
+      << tray->tooltip();
   EXPECT_EQ(tray->stringProperty("ItemIsMenu"), "false");
   EXPECT_EQ(tray->menuLabels(), (std::vector<std::string>{"Open Quillmark", "Check now", "Quit"}));
   // The program's default window icon, as big-endian ARGB32.
@@ -102,15 +130,26 @@ TEST_F(ProgramTest, StartsWithItsFramelessWindowShownAndItsTrayIcon) {
   EXPECT_TRUE(program->running());
 }
 
-TEST_F(ProgramTest, StartedMinimizedItStaysInTheTrayUntilTheIconIsClicked) {
+TEST_F(ProgramTest, StartedMinimizedWithNothingToDoItStaysInTheTrayUntilTheIconIsClicked) {
+  seedChosenFolderAndToken();
   StandInWatcher watcher(desktop.busAddress());
   auto program = start({"--minimized"});
   auto tray = trayOf(watcher);
   Window window = mainWindow();
+  // The tooltip is set at the end of the start, after the window was decided.
+  ASSERT_TRUE(iterateUntil([&] { return tray->tooltip() == "Quillmark: 0 uploaded"; }, 60s))
+      << tray->tooltip();
   EXPECT_FALSE(x11.isViewable(window)) << "created hidden and left so";
 
   tray->activate();
   EXPECT_TRUE(x11.waitForViewable(window, true));
+}
+
+TEST_F(ProgramTest, StartedMinimizedWithoutAGameFolderItShowsItsWindow) {
+  StandInWatcher watcher(desktop.busAddress());
+  auto program = start({"--minimized"});
+  Window window = mainWindow();
+  EXPECT_TRUE(x11.waitForViewable(window, true)) << "the user has a folder to choose";
 }
 
 TEST_F(ProgramTest, ClosingTheWindowHidesItAndTheProgramKeepsRunning) {
@@ -138,10 +177,13 @@ TEST_F(ProgramTest, ClosingTheWindowHidesItAndTheProgramKeepsRunning) {
 }
 
 TEST_F(ProgramTest, ASecondStartHandsOverExitsWithZeroAndShowsTheFirstWindow) {
+  seedChosenFolderAndToken();
   StandInWatcher watcher(desktop.busAddress());
   auto first = start({"--minimized"});
   auto tray = trayOf(watcher);
   Window window = mainWindow();
+  ASSERT_TRUE(iterateUntil([&] { return tray->tooltip() == "Quillmark: 0 uploaded"; }, 60s))
+      << tray->tooltip();
   EXPECT_FALSE(x11.isViewable(window));
 
   // Even a start into the tray shows the running instance's window.
@@ -175,7 +217,8 @@ TEST_F(ProgramTest, WithoutATrayHostTheIconRegistersWhenOneAppears) {
 
   StandInWatcher watcher(desktop.busAddress());
   auto tray = trayOf(watcher);
-  EXPECT_EQ(tray->tooltip(), "Quillmark");
+  EXPECT_TRUE(iterateUntil([&] { return tray->tooltip() == "Quillmark: not signed in"; }, 60s))
+      << tray->tooltip();
 }
 
 TEST_F(ProgramTest, PressingTheTitleBarMovesTheWindow) {

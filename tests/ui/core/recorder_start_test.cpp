@@ -92,6 +92,27 @@ TEST_F(RecorderStartTest, AStoredFolderAndTokenUploadEverySavedFileAndFollowTheW
   EXPECT_EQ(askedFor("POST " + kUploadsUrl), 2);
 }
 
+TEST_F(RecorderStartTest, AClassicEraFolderKeepsItsAddonCurrentButIsNeitherWatchedNorRescanned) {
+  chooseGame();
+  ports.store->values["client"]["game"] = "classic";
+  fetch().answer("GET", testing::kLatestUrl + "?game=classic", 200,
+                 json{{"version", "1.2"}, {"url", "api/addon/files/q.zip?game=classic"}, {"size", 1},
+                      {"sha256", std::string(64, '0')}}
+                     .dump());
+  build();
+  start();
+  loop.advance(kRescanPeriodMs);
+
+  EXPECT_FALSE(core->records());
+  EXPECT_EQ(core->updater().status().value().state, "up-to-date");
+  EXPECT_FALSE(core->watching().value());
+  // The one-time copy may read the saved data; nothing watches or looks at it.
+  for (const testing::FsCall& call : ports.fs->calls()) {
+    EXPECT_NE(call.op, testing::FsOp::Watch);
+    EXPECT_NE(call.op, testing::FsOp::Stat) << call.path;
+  }
+}
+
 TEST_F(RecorderStartTest, AnAccountTurningActiveWithTesterOffSendsNothingOfTheQueue) {
   signedIn();
   chooseGame();
