@@ -1,5 +1,6 @@
 #include "ui/screens/app_root.hpp"
 
+#include "tests/ui/screens/hosted_service.hpp"
 #include "tests/ui/screens/screen_fixture.hpp"
 #include "ui/screens/title_bar.hpp"
 
@@ -173,6 +174,79 @@ TEST_F(AppRootTest, ThePickerListsTheExampleScreensAndReloadsOnTheChosenOne) {
 
   ASSERT_TRUE(page.dispatch(std::string(*list.attribute("data-action")), "blocked"));
   EXPECT_EQ(shown, (std::vector<std::string>{"blocked"}));
+}
+
+}  // namespace
+}  // namespace quillmark
+
+namespace quillmark {
+namespace {
+
+class HostedAppRootTest : public ::testing::Test {
+ protected:
+  ~HostedAppRootTest() override {
+    page.clear();
+    hosted.reset();
+    page.loop.runReady();
+  }
+
+  NoWindowControls controls;
+  TitleBarActions titleBar{controls};
+  testing::ScreenFixture page{[this](RecorderService& service) { return std::make_unique<AppRoot>(service, titleBar); }};
+  std::optional<testing::HostedService> hosted{std::in_place};
+};
+
+TEST_F(HostedAppRootTest, StartingShowsTheWaitingLineThenTheSetUpOnceTheServiceIsReady) {
+  hosted->window.hold.emplace();
+  page.showService(*hosted->service);
+  const Node& starting = page.one({.role = "status", .cls = "starting"});
+  EXPECT_EQ(starting.textContent(), "Starting…");
+  EXPECT_EQ(queryAll(starting, {.cls = "spinner"}).size(), 1u);
+  EXPECT_TRUE(queryOne(starting, {.tag = "p"}).hasClass("muted"));
+  EXPECT_EQ(page.count({.tag = "app-setup"}), 0u);
+  EXPECT_EQ(page.count({.tag = "app-status"}), 0u);
+  EXPECT_EQ(queryAll(page.one({.tag = "footer"}), {.role = "status"}).size(), 0u);
+
+  hosted->window.hold->resolve();
+  page.loop.runReady();
+  EXPECT_EQ(page.count({.text = "Starting…"}), 0u);
+  EXPECT_EQ(page.count({.tag = "app-setup"}), 1u);
+  EXPECT_EQ(page.one({.cls = "chapter"}).textContent(), "Step 1 of 4");
+  EXPECT_EQ(hosted->trayArea.created, 1);  // the service started once
+  EXPECT_EQ(queryAll(page.one({.tag = "footer"}), {.tag = "p"}).back()->textContent(),
+            "Quillmark client 0.1.10 · Help and support on Discord");
+}
+
+TEST_F(HostedAppRootTest, LinksAndButtonsReachTheHost) {
+  page.showService(*hosted->service);
+  page.press({.role = "link", .name = "Help and support on Discord"});
+  EXPECT_EQ(hosted->ports.opener->opened, (std::vector<std::string>{"https://discord.example/invite"}));
+
+  page.pressButton("Choose folder…");
+  EXPECT_EQ(hosted->folders.titles, (std::vector<std::string>{RecorderService::kFolderDialogTitle}));
+  EXPECT_EQ(page.service().detection().value(), DetectionResult{});  // the start's detection found nothing
+}
+
+TEST_F(HostedAppRootTest, TheStatusScreensSettingsReachTheService) {
+  page.showService(*hosted->service);
+  Recorder& core = *page.service().recorder();
+  core.folder().set(testing::foreverFolder());
+  core.account().state().set(AccountState::blocked(testing::userNamed("Nim"), "Blocked."));
+  page.loop.runReady();
+  page.pressButton("Next");
+  page.pressButton("Finish");
+  ASSERT_EQ(page.count({.tag = "app-status"}), 1u);
+
+  const NodeQuery autostart{.role = "switch", .name = "Start with the computer"};
+  EXPECT_EQ(page.one(autostart).attribute("aria-checked"), "true");  // switched on at the first start
+  page.press(autostart);
+  EXPECT_EQ(hosted->ports.autostart->disables, 1);
+  EXPECT_EQ(page.one(autostart).attribute("aria-checked"), "false");
+
+  page.pressButton("Sign out");
+  EXPECT_EQ(page.service().account().value().state, AccountStatus::signedOut);
+  EXPECT_EQ(page.count({.tag = "app-setup"}), 1u);
+  EXPECT_EQ(page.one({.cls = "chapter"}).textContent(), "Step 2 of 4");
 }
 
 }  // namespace

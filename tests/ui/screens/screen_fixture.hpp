@@ -66,11 +66,27 @@ class ScreenFixture {
             bool startsItself = false) {
     screen_.reset();
     root_.reset();
-    service_ = std::make_unique<RecorderService>(std::move(settings), std::nullopt, std::move(example));
-    if (!startsItself) runTask(loop, service_->init());
+    owned_ = std::make_unique<RecorderService>(std::move(settings), std::nullopt, std::move(example));
+    if (!startsItself) runTask(loop, owned_->init());
+    showService(*owned_);
+  }
+
+  // Renders over a service the test made (and keeps), which the component
+  // starts itself.
+  void showService(RecorderService& service) {
+    screen_.reset();
+    root_.reset();
+    service_ = &service;
     root_ = std::make_unique<Root>(*service_, make_(*service_));
     screen_ = std::make_unique<Screen>(*root_, [](const std::string&) {});
     screen_->render();
+    loop.runReady();
+  }
+
+  // Lets go of the page before a service the test made goes.
+  void clear() {
+    screen_.reset();
+    root_.reset();
     loop.runReady();
   }
 
@@ -115,7 +131,8 @@ class ScreenFixture {
   };
 
   Make make_;
-  std::unique_ptr<RecorderService> service_;
+  std::unique_ptr<RecorderService> owned_;
+  RecorderService* service_ = nullptr;
   std::unique_ptr<Root> root_;
   std::unique_ptr<Screen> screen_;
 };
