@@ -7,7 +7,8 @@
 namespace quillmark {
 
 Node button(std::string classes, std::vector<Node> content, std::string action, bool disabled) {
-  Node made = el("button", {{"type", "button"}, {"class", "btn " + classes}}, std::move(content));
+  Node made = el("button", {{"type", "button"}, {"class", classes.empty() ? "btn" : "btn " + classes}},
+                 std::move(content));
   if (disabled) {
     made.setAttribute("disabled", "");
   } else {

@@ -272,7 +272,7 @@ Node StatusScreen::render(RenderContext& context) {
     testerLines.push_back(off.setAttribute("role", "status"));
   }
   if (const std::optional<std::string>& error = service.testerError().value()) {
-    testerLines.push_back(el("p", {{"role", "alert"}, {"class", "small q-error"}}, {icon("warning"), text(" " + *error)}));
+    testerLines.push_back(el("p", {{"role", "alert"}, {"class", "small q-error"}}, {icon("warning"), text(*error)}));
   }
   std::string testerAction = context.action("tester", [&service, passing, rerender](const std::string& value) {
     bool on = value == "true";

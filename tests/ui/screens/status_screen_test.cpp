@@ -1,6 +1,8 @@
 #include "ui/screens/status_screen.hpp"
 
+#include "tests/ui/screens/hosted_service.hpp"
 #include "tests/ui/screens/screen_fixture.hpp"
+#include "ui/core/errors.hpp"
 #include "ui/text/iso_time.hpp"
 
 #include <gtest/gtest.h>
@@ -437,6 +439,42 @@ TEST_F(StatusScreenTest, ActionsComeInReadingOrder) {
   EXPECT_EQ(order, (std::vector<std::string>{"Check now", "Sign in with Discord", "Tester", "Start with the computer",
                                              "Update Quillmark by itself", "Detailed world map paths", "Change",
                                              "Sign out"}));
+}
+
+}  // namespace
+}  // namespace quillmark
+
+namespace quillmark {
+namespace {
+
+// The service cannot be reached while Tester is switched off: the toggle
+// shows off and busy, then the service's value again with the error.
+TEST(StatusScreenHostedTest, AFailedTesterChangeReturnsToTheServicesValueWithTheError) {
+  testing::ScreenFixture page{[](RecorderService& service) { return std::make_unique<StatusScreen>(service); }};
+  std::optional<testing::HostedService> hosted{std::in_place};
+  testing::runTask(page.loop, hosted->service->init());
+  hosted->service->recorder()->account().state().set(AccountState::blocked(userNamed("Nim"), "Blocked."));
+  Deferred<FetchAnswer> answer;
+  hosted->ports.fetch->handle("PUT", "https://quillmark.example/api/me/tester",
+                              [answer](const testing::ScriptedFetch::Request&) { return answer.task(); });
+  page.showService(*hosted->service);
+
+  const NodeQuery tester{.role = "switch", .name = "Tester"};
+  page.flip("Tester");
+  EXPECT_EQ(page.one(tester).attribute("aria-checked"), "false");
+  EXPECT_EQ(page.one(tester).attribute("aria-busy"), "true");
+
+  answer.reject(std::make_exception_ptr(NetworkError("offline")));
+  page.loop.runReady();
+  EXPECT_EQ(page.one(tester).attribute("aria-checked"), "true");
+  EXPECT_FALSE(page.one(tester).hasAttribute("aria-busy"));
+  const Node& error = page.one({.role = "alert", .cls = "q-error"});
+  EXPECT_EQ(error.textContent(), "quillmark.example could not be reached; try again in a moment.");
+  EXPECT_TRUE(queryOne(error, {.tag = "i"}).hasClass("ph-warning"));
+  EXPECT_EQ(page.count({.text = "Off: your play stays on this computer and nothing is sent."}), 0u);
+
+  page.clear();
+  hosted.reset();
 }
 
 }  // namespace
