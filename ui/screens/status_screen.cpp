@@ -109,40 +109,12 @@ Task<void> settle(Task<T> change, std::function<void()> after) {
   if (failure) std::rethrow_exception(failure);
 }
 
-}  // namespace
-
-Node StatusScreen::render(RenderContext& context) {
-  RecorderService& service = service_;
-  std::shared_ptr<Passing> passing = context.state<PassingSlot>("passing").passing;
-  RenderRequest rerender = context.renderRequest();
-
+Node header(RenderContext& context, RecorderService& service, bool busy) {
   const AccountState& account = service.account().value();
-  const AddonStatus& addon = service.addon().value();
-  const UploadStatus& uploads = service.uploads().value();
-  const std::optional<FolderRecord>& folder = service.folder().value();
-  const AppUpdateStatus& app = service.app().value();
-
-  std::vector<AddonCard> cards = addonCards(folder, addon, service.others().value());
-  bool addonWorking = std::any_of(cards.begin(), cards.end(), [](const AddonCard& c) { return c.working; });
-  bool busy = uploads.busy || addonWorking;
-  std::vector<FolderRecord> folders;
-  if (folder) {
-    folders.push_back(*folder);
-    for (const FolderRecord& extra : service.extraFolders().value()) folders.push_back(extra);
-  }
-  bool classicOnly = folder && folder->game == Game::Classic;
-  bool hasClassic = std::any_of(cards.begin(), cards.end(), [](const AddonCard& c) {
-    return c.gameName == gameName(Game::Classic);
-  });
-  bool tester = passing->testerWanted.value_or(service.tester().value());
-
-  Node screen = el("app-status");
-
-  // The header: who, how the account stands, whether the app hears the service.
   Node who = el("div", {{"class", "who"}},
                 {el("p", {{"class", "chapter"}}, {text("Signed in as")}),
                  el("h2", {{"class", "title"}}, {text(account.user ? account.user->name : "Your account")})});
-  if (std::optional<Standing> standing = standingOf(account, uploads.busy)) {
+  if (std::optional<Standing> standing = standingOf(account, service.uploads().value().busy)) {
     who.append(smallText(standing->tone, standing->label));
   }
   if (account.state == AccountStatus::active) {
@@ -156,60 +128,60 @@ Node StatusScreen::render(RenderContext& context) {
   Node checkButton = button("btn-quiet btn-small", {busy ? spinner() : icon("arrows-clockwise"), text("Check now")},
                             std::move(check), busy);
   checkButton.setAttribute("title", "Look for addon and app updates now");
-  screen.append(el("header", {{"class", "status-head"}}, {std::move(who), std::move(checkButton)}));
+  return el("header", {{"class", "status-head"}}, {std::move(who), std::move(checkButton)});
+}
 
-  // The account note.
-  if (account.state == AccountStatus::blocked) {
-    screen.append(note("note error tooltip", "alert", "prohibit", {text(account.message.value_or(""))},
-                       {el("p", {}, {text("Nothing is uploaded from this computer.")})}));
-  } else if (account.state == AccountStatus::unreachable) {
-    screen.append(note("note warn tooltip", "status", "wifi-slash", {text("Can't reach Quillmark right now")},
-                       {el("p", {}, {text("Your sessions wait on this computer and upload when it is back.")})}));
-  } else if (account.state == AccountStatus::signedOut) {
-    std::string signIn = context.action("sign-in", [&service](const std::string&) { service.signIn(); });
-    screen.append(note("note warn tooltip", "alert", "sign-in",
-                       {text(account.message.value_or("You are not signed in."))},
-                       {el("div", {{"class", "actions"}},
-                           {button("btn-small", {icon("discord-logo"), text("Sign in with Discord")},
-                                   std::move(signIn))})}));
+std::optional<Node> accountNote(RenderContext& context, RecorderService& service) {
+  const AccountState& account = service.account().value();
+  switch (account.state) {
+    case AccountStatus::blocked:
+      return note("note error tooltip", "alert", "prohibit", {text(account.message.value_or(""))},
+                  {el("p", {}, {text("Nothing is uploaded from this computer.")})});
+    case AccountStatus::unreachable:
+      return note("note warn tooltip", "status", "wifi-slash", {text("Can't reach Quillmark right now")},
+                  {el("p", {}, {text("Your sessions wait on this computer and upload when it is back.")})});
+    case AccountStatus::signedOut: {
+      std::string signIn = context.action("sign-in", [&service](const std::string&) { service.signIn(); });
+      return note("note warn tooltip", "alert", "sign-in", {text(account.message.value_or("You are not signed in."))},
+                  {el("div", {{"class", "actions"}},
+                      {button("btn-small", {icon("discord-logo"), text("Sign in with Discord")}, std::move(signIn))})});
+    }
+    default: return std::nullopt;
   }
+}
 
-  // The app update that waits for the user.
-  if (app.state == AppUpdateState::Available) {
-    std::string install = context.action("install", [&service](const std::string&) { service.installApp().detach(); });
-    screen.append(note("note info tooltip", "status", "sparkle",
-                       {text("Quillmark " + app.latest.value_or("") + " is ready")},
-                       {el("div", {{"class", "actions"}},
-                           {button("btn-small", {text("Install and restart")}, std::move(install))})}));
-  }
+// The update found while "Update Quillmark by itself" is off.
+std::optional<Node> appNote(RenderContext& context, RecorderService& service) {
+  const AppUpdateStatus& app = service.app().value();
+  if (app.state != AppUpdateState::Available) return std::nullopt;
+  std::string install = context.action("install", [&service](const std::string&) { service.installApp().detach(); });
+  return note("note info tooltip", "status", "sparkle", {text("Quillmark " + app.latest.value_or("") + " is ready")},
+              {el("div", {{"class", "actions"}}, {button("btn-small", {text("Install and restart")}, std::move(install))})});
+}
 
-  // One card per game folder.
-  for (std::size_t i = 0; i < cards.size(); ++i) {
-    const AddonCard& card = cards[i];
-    std::string titleId = "addon-title-" + std::to_string(i);
-    std::string kind = card.gameName + " · " + (card.installed ? "Version " + *card.installed : "Not installed yet");
-    Node article = el("article", {{"class", "addon tooltip"}, {"aria-labelledby", titleId}},
-                      {el("div", {{"class", "row"}},
-                          {el("span", {{"class", "slot"}}, {icon("scroll")}),
-                           el("div", {}, {el("h3", {{"id", titleId}, {"class", "q-epic"}}, {text(card.title)}),
-                                          smallText("kind q-common", kind)})}),
-                       el("p", {{"role", "status"}, {"class", "addon-line " + card.tone}}, {text(card.text)})});
-    if (card.working) article.append(progressBar());
-    screen.append(std::move(article));
-  }
+Node addonArticle(const AddonCard& card, std::size_t position) {
+  std::string titleId = "addon-title-" + std::to_string(position);
+  std::string kind = card.gameName + " · " + (card.installed ? "Version " + *card.installed : "Not installed yet");
+  Node article = el("article", {{"class", "addon tooltip"}, {"aria-labelledby", titleId}},
+                    {el("div", {{"class", "row"}},
+                        {el("span", {{"class", "slot"}}, {icon("scroll")}),
+                         el("div", {}, {el("h3", {{"id", titleId}, {"class", "q-epic"}}, {text(card.title)}),
+                                        smallText("kind q-common", kind)})}),
+                     el("p", {{"role", "status"}, {"class", "addon-line " + card.tone}}, {text(card.text)})});
+  if (card.working) article.append(progressBar());
+  return article;
+}
 
-  // The upload problems.
-  for (std::size_t i = 0; i < uploads.problems.size(); ++i) {
-    const UploadProblem& problem = uploads.problems[i];
-    OwnerLine owner(problem.owner);
-    std::vector<Node> body{el("p", {}, {text(problem.message)})};
-    if (problem.retrying) body.push_back(el("p", {{"class", "muted"}}, {text("Trying again shortly.")}));
-    screen.append(note(problem.retrying ? "note tooltip warn" : "note tooltip error", "alert",
-                       problem.retrying ? "hourglass-medium" : "warning",
-                       {context.child("problem-" + std::to_string(i), owner)}, std::move(body)));
-  }
+Node problemNote(RenderContext& context, const UploadProblem& problem, std::size_t position) {
+  OwnerLine owner(problem.owner);
+  std::vector<Node> body{el("p", {}, {text(problem.message)})};
+  if (problem.retrying) body.push_back(el("p", {{"class", "muted"}}, {text("Trying again shortly.")}));
+  return note(problem.retrying ? "note tooltip warn" : "note tooltip error", "alert",
+              problem.retrying ? "hourglass-medium" : "warning",
+              {context.child("problem-" + std::to_string(position), owner)}, std::move(body));
+}
 
-  // "Your play".
+Node playPanel(RenderContext& context, const UploadStatus& uploads, const std::optional<FolderRecord>& folder) {
   Node uploaded = el("dd", {}, {el("span", {{"class", "q-common"}}, {text(std::to_string(uploads.count))})});
   if (uploads.queued > 0) {
     uploaded.append(el("span", {{"class", "q-gold"}}, {text(" · " + std::to_string(uploads.queued) + " waiting")}));
@@ -229,7 +201,9 @@ Node StatusScreen::render(RenderContext& context) {
                       el("dt", {{"class", "small muted"}}, {text("Last upload")}),
                       el("dd", {}, {text(timeAgo(uploads.lastUploadAt))}),
                       el("dt", {{"class", "small muted wide"}}, {text("Game")}), std::move(game)})});
-  if (classicOnly) play.append(smallText("muted", "Classic Era play stays on this computer: Quillmark never uploads it."));
+  if (folder && folder->game == Game::Classic) {
+    play.append(smallText("muted", "Classic Era play stays on this computer: Quillmark never uploads it."));
+  }
   if (uploads.busy) play.append(progressBar());
   if (!uploads.recent.empty()) {
     Node list = el("ul", {{"class", "recent"}});
@@ -256,25 +230,29 @@ Node StatusScreen::render(RenderContext& context) {
     play.append(el("h4", {{"class", "panel-heading"}}, {text("Not played yet")}));
     play.append(std::move(list));
   }
-  screen.append(std::move(play));
+  return play;
+}
 
-  // The settings.
-  auto setting = [](std::string name, std::vector<Node> lines, Node control) {
-    Node about = el("div", {{"class", "setting-text"}}, {el("p", {{"class", "setting-name"}}, {text(std::move(name))})});
-    for (Node& line : lines) about.append(std::move(line));
-    return el("div", {{"class", "setting row"}}, {std::move(about), std::move(control)});
-  };
+Node setting(std::string name, std::vector<Node> lines, Node control) {
+  Node about = el("div", {{"class", "setting-text"}}, {el("p", {{"class", "setting-name"}}, {text(std::move(name))})});
+  for (Node& line : lines) about.append(std::move(line));
+  return el("div", {{"class", "setting row"}}, {std::move(about), std::move(control)});
+}
 
-  std::vector<Node> testerLines{smallText("muted", "Send your play to improve the routes; you also get the Tester role on Discord.")};
-  if (hasClassic) testerLines.push_back(smallText("muted", "WoW: Forever only. Classic Era play is never uploaded."));
+Node testerSetting(RenderContext& context, RecorderService& service, const std::shared_ptr<Passing>& passing,
+                   bool hasClassic) {
+  bool tester = passing->testerWanted.value_or(service.tester().value());
+  std::vector<Node> lines{smallText("muted", "Send your play to improve the routes; you also get the Tester role on Discord.")};
+  if (hasClassic) lines.push_back(smallText("muted", "WoW: Forever only. Classic Era play is never uploaded."));
   if (!tester) {
     Node off = smallText("q-gold", "Off: your play stays on this computer and nothing is sent.");
-    testerLines.push_back(off.setAttribute("role", "status"));
+    lines.push_back(off.setAttribute("role", "status"));
   }
   if (const std::optional<std::string>& error = service.testerError().value()) {
-    testerLines.push_back(el("p", {{"role", "alert"}, {"class", "small q-error"}}, {icon("warning"), text(*error)}));
+    lines.push_back(el("p", {{"role", "alert"}, {"class", "small q-error"}}, {icon("warning"), text(*error)}));
   }
-  std::string testerAction = context.action("tester", [&service, passing, rerender](const std::string& value) {
+  RenderRequest rerender = context.renderRequest();
+  std::string action = context.action("tester", [&service, passing, rerender](const std::string& value) {
     bool on = value == "true";
     passing->testerWanted = on;
     settle(service.setTester(on), [passing, rerender] {
@@ -282,29 +260,25 @@ Node StatusScreen::render(RenderContext& context) {
       rerender();
     }).detach();
   });
-  Node testerToggle = toggle("Tester", tester, std::move(testerAction));
-  if (passing->testerWanted) testerToggle.setAttribute("aria-busy", "true");
+  Node control = toggle("Tester", tester, std::move(action));
+  if (passing->testerWanted) control.setAttribute("aria-busy", "true");
+  return setting("Tester", std::move(lines), std::move(control));
+}
 
-  std::string autostartAction = context.action("autostart", [&service](const std::string& value) {
-    service.setAutostart(value == "true").detach();
-  });
-  std::string appAction = context.action("auto-update", [&service](const std::string& value) {
-    service.setAutoAppUpdate(value == "true").detach();
-  });
-
-  std::vector<Node> worldLines{smallText("muted",
-                                     "The arrow walks round mountains, caves and buildings in every zone. About 50 MB "
-                                     "more memory in game.")};
-  if (std::optional<WorldMapLine> world =
-          worldMapLine(addon, service.worldPaths().value(), passing->worldChanged, passing->worldBusy)) {
+Node worldSetting(RenderContext& context, RecorderService& service, const std::shared_ptr<Passing>& passing) {
+  std::vector<Node> lines{smallText(
+      "muted", "The arrow walks round mountains, caves and buildings in every zone. About 50 MB more memory in game.")};
+  if (std::optional<WorldMapLine> world = worldMapLine(service.addon().value(), service.worldPaths().value(),
+                                                       passing->worldChanged, passing->worldBusy)) {
     Node line = el("p", {{"role", "status"}, {"class", "small " + colourOf(world->tone)}});
     if (world->tone == "done") line.append(icon("check-circle"));
     if (world->tone == "error") line.append(icon("warning"));
     line.append(text(world->text));
-    worldLines.push_back(std::move(line));
-    if (world->tone == "working") worldLines.push_back(progressBar(world->percent));
+    lines.push_back(std::move(line));
+    if (world->tone == "working") lines.push_back(progressBar(world->percent));
   }
-  std::string worldAction = context.action("world-paths", [&service, passing, rerender](const std::string& value) {
+  RenderRequest rerender = context.renderRequest();
+  std::string action = context.action("world-paths", [&service, passing, rerender](const std::string& value) {
     passing->worldChanged = true;
     passing->worldBusy = true;
     settle(service.setWorldPaths(value == "true"), [passing, rerender] {
@@ -312,7 +286,23 @@ Node StatusScreen::render(RenderContext& context) {
       rerender();
     }).detach();
   });
+  return setting("Detailed world map paths", std::move(lines),
+                 toggle("Detailed world map paths", service.worldPaths().value(), std::move(action)));
+}
 
+Node settingsPanel(RenderContext& context, RecorderService& service, const std::shared_ptr<Passing>& passing,
+                   bool hasClassic) {
+  std::string autostart = context.action("autostart", [&service](const std::string& value) {
+    service.setAutostart(value == "true").detach();
+  });
+  std::string autoUpdate = context.action("auto-update", [&service](const std::string& value) {
+    service.setAutoAppUpdate(value == "true").detach();
+  });
+  std::vector<FolderRecord> folders;
+  if (const std::optional<FolderRecord>& folder = service.folder().value()) {
+    folders.push_back(*folder);
+    for (const FolderRecord& extra : service.extraFolders().value()) folders.push_back(extra);
+  }
   std::vector<Node> folderLines;
   for (const FolderRecord& each : folders) {
     folderLines.push_back(smallText("q-uncommon", std::string(gameName(each.game))));
@@ -321,20 +311,40 @@ Node StatusScreen::render(RenderContext& context) {
   std::string change = context.action("change-folder", [&service](const std::string&) { service.changeFolder(); });
   std::string signOut = context.action("sign-out", [&service](const std::string&) { service.signOut().detach(); });
 
-  screen.append(el(
-      "section", {{"class", "frame panel settings"}, {"aria-labelledby", "settings-title"}},
-      {el("h3", {{"id", "settings-title"}, {"class", "panel-title"}}, {text("Settings")}),
-       setting("Tester", std::move(testerLines), std::move(testerToggle)),
-       setting("Start with the computer", {smallText("muted", "Waits in the tray so no session is missed.")},
-               toggle("Start with the computer", service.autostart().value() == true, std::move(autostartAction))),
-       setting("Update Quillmark by itself", {},
-               toggle("Update Quillmark by itself", app.autoUpdate, std::move(appAction))),
-       setting("Detailed world map paths", std::move(worldLines),
-               toggle("Detailed world map paths", service.worldPaths().value(), std::move(worldAction))),
-       setting(folders.size() > 1 ? "Game folders" : "Game folder", std::move(folderLines),
-               button("btn-quiet btn-small", {text("Change")}, std::move(change))),
-       setting("Account", {smallText("muted", "Signed in with Discord on this computer.")},
-               button("btn-quiet btn-small", {text("Sign out")}, std::move(signOut)))}));
+  return el("section", {{"class", "frame panel settings"}, {"aria-labelledby", "settings-title"}},
+            {el("h3", {{"id", "settings-title"}, {"class", "panel-title"}}, {text("Settings")}),
+             testerSetting(context, service, passing, hasClassic),
+             setting("Start with the computer", {smallText("muted", "Waits in the tray so no session is missed.")},
+                     toggle("Start with the computer", service.autostart().value() == true, std::move(autostart))),
+             setting("Update Quillmark by itself", {},
+                     toggle("Update Quillmark by itself", service.app().value().autoUpdate, std::move(autoUpdate))),
+             worldSetting(context, service, passing),
+             setting(folders.size() > 1 ? "Game folders" : "Game folder", std::move(folderLines),
+                     button("btn-quiet btn-small", {text("Change")}, std::move(change))),
+             setting("Account", {smallText("muted", "Signed in with Discord on this computer.")},
+                     button("btn-quiet btn-small", {text("Sign out")}, std::move(signOut)))});
+}
+
+}  // namespace
+
+Node StatusScreen::render(RenderContext& context) {
+  std::shared_ptr<Passing> passing = context.state<PassingSlot>("passing").passing;
+  const UploadStatus& uploads = service_.uploads().value();
+  const std::optional<FolderRecord>& folder = service_.folder().value();
+
+  std::vector<AddonCard> cards = addonCards(folder, service_.addon().value(), service_.others().value());
+  bool addonWorking = std::any_of(cards.begin(), cards.end(), [](const AddonCard& c) { return c.working; });
+  bool hasClassic = std::any_of(cards.begin(), cards.end(), [](const AddonCard& c) {
+    return c.gameName == gameName(Game::Classic);
+  });
+
+  Node screen = el("app-status", {}, {header(context, service_, uploads.busy || addonWorking)});
+  if (std::optional<Node> account = accountNote(context, service_)) screen.append(std::move(*account));
+  if (std::optional<Node> app = appNote(context, service_)) screen.append(std::move(*app));
+  for (std::size_t i = 0; i < cards.size(); ++i) screen.append(addonArticle(cards[i], i));
+  for (std::size_t i = 0; i < uploads.problems.size(); ++i) screen.append(problemNote(context, uploads.problems[i], i));
+  screen.append(playPanel(context, uploads, folder));
+  screen.append(settingsPanel(context, service_, passing, hasClassic));
   return screen;
 }
 
