@@ -144,6 +144,8 @@ class RecorderService {
   Task<void> useFolders(std::vector<FolderCandidate> candidates);
   // The user asks to choose the game folder again: a fresh detection.
   void changeFolder();
+  // The set-up's "Keep the current folder" ends a folder change.
+  void setChangingFolder(bool changing) { changingFolder_.set(changing); }
   // Opens `url` in the system browser; nothing for an empty one.
   void openPage(std::string url);
   void signIn();

@@ -1,0 +1,38 @@
+#include "ui/screens/parts.hpp"
+
+#include "ui/screens/kit.hpp"
+
+#include <utility>
+
+namespace quillmark {
+
+Node button(std::string classes, std::vector<Node> content, std::string action, bool disabled) {
+  Node made = el("button", {{"type", "button"}, {"class", classes.empty() ? "btn" : "btn " + classes}},
+                 std::move(content));
+  if (disabled) {
+    made.setAttribute("disabled", "");
+  } else {
+    made.setAttribute("data-action", std::move(action));
+  }
+  return made;
+}
+
+Node note(std::string classes, std::string role, std::string glyph, std::vector<Node> title,
+          std::vector<Node> body) {
+  Node made = el("div", {{"class", std::move(classes)}});
+  if (!role.empty()) made.setAttribute("role", std::move(role));
+  made.append(icon(glyph));
+  Node content = el("div", {{"class", "note-body"}}, {el("p", {{"class", "note-title"}}, std::move(title))});
+  for (Node& part : body) content.append(std::move(part));
+  return made.append(std::move(content));
+}
+
+Node progressBar(std::optional<int> percent) {
+  Node bar = el("progress", {{"aria-hidden", "true"}});
+  if (!percent) return bar.setAttribute("class", "xp busy");
+  bar.setAttribute("class", "xp");
+  bar.setAttribute("max", "100");
+  return bar.setAttribute("value", std::to_string(*percent));
+}
+
+}  // namespace quillmark
