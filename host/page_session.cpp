@@ -3,9 +3,7 @@
 #include "host/host_recorder_deps.hpp"
 #include "host/host_services.hpp"
 #include "ui/core/errors.hpp"
-#include "ui/shell/tray_tooltip.hpp"
-
-#include <nlohmann/json.hpp>
+#include "ui/screens/page_message.hpp"
 
 #include <stdexcept>
 
@@ -34,19 +32,18 @@ PageSession::PageSession(Application& application, MainWindow& window,
       folders_(required<FolderDialog>(application)),
       service_(RecorderSettings::built(),
                RecorderHost{hostRecorderDeps(application, std::move(tokens), windowPort_, tray_, process_),
-                            windowPort_, tray_, commandLine_, folders_, page_}) {
+                            windowPort_, tray_, commandLine_, folders_, page_}),
+      titleBarActions_(windowPort_, [&window](const std::string& error) {
+        window.webView().writeConsole("Quillmark window: " + error);
+      }) {
   setUnhandledFailureHandler([&window](std::exception_ptr failure) {
     window.webView().writeConsole("Quillmark: unhandled failure: " + errorText(failure));
   });
   window_.webView().onMessage([this](const std::string& text) { onPageMessage(text); });
-  status_.push_back(service_.ready().subscribe([this](bool) { showStatus(); }));
-  status_.push_back(service_.startError().subscribe([this](const auto&) { showStatus(); }));
-  status_.push_back(service_.account().subscribe([this](const AccountState&) { showStatus(); }));
-  status_.push_back(service_.uploads().subscribe([this](const UploadStatus&) { showStatus(); }));
 }
 
 void PageSession::retire() {
-  status_.clear();
+  retired_ = true;  // its renders would land in the next page
   window_.webView().onMessage(nullptr);
   window_.onCloseRequested(nullptr);
   setUnhandledFailureHandler({});
@@ -54,34 +51,28 @@ void PageSession::retire() {
   tray_.removeTray().detach();
 }
 
-// The one place the root screen will take over: until then a line of text.
-void PageSession::showStatus() {
-  std::string line;
-  if (const auto& failure = service_.startError().value()) {
-    line = "Quillmark could not start: " + *failure;
-  } else if (!service_.ready().value()) {
-    line = "Starting\u2026";
-  } else {
-    line = trayTooltip(service_.account().value(), service_.uploads().value());
-  }
-  window_.webView().render(line);
-}
-
 void PageSession::onPageMessage(const std::string& text) {
-  nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
-  if (!message.is_object() || !message["action"].is_string()) return;
-  std::string action = message["action"];
-  if (action == "ready" && !started_) {
-    started_ = true;
-    service_.init().detach();
-  } else if (action == "online") {
-    page_.online();
-  } else if (action == "visible") {
-    page_.visible();
-  } else if (action == "minimize") {
-    windowPort_.minimize().detach();
-  } else if (action == "close") {
-    windowPort_.close().detach();
+  std::optional<PageMessage> message = parsePageMessage(text);
+  if (!message) return;
+  switch (message->kind) {
+    case PageMessage::Kind::Ready:
+      if (!root_) {
+        root_ = std::make_unique<AppRoot>(service_, titleBarActions_);
+        screen_ = std::make_unique<Screen>(*root_, [this](const std::string& html) {
+          if (!retired_) window_.webView().render(html);
+        });
+      }
+      screen_->render();
+      break;
+    case PageMessage::Kind::Online:
+      page_.online();
+      break;
+    case PageMessage::Kind::Visible:
+      page_.visible();
+      break;
+    case PageMessage::Kind::Action:
+      if (screen_) screen_->dispatch(message->action, message->value);
+      break;
   }
 }
 

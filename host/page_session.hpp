@@ -5,7 +5,8 @@
 // its title bar's buttons to the interface, and writes the failures that
 // nobody awaited into the page's console.
 //
-// Until the screens exist, the page shows one status line (showStatus).
+// The screens are built when the page's runtime first says it is ready, so the
+// root screen's start of the root service happens once per page.
 // Main thread only; the application, the window and the vault port must
 // outlive the session.
 #pragma once
@@ -18,6 +19,9 @@
 #include "platform/linux/application.hpp"
 #include "ui/core/recorder_service.hpp"
 #include "ui/ports/page_events.hpp"
+#include "ui/screens/app_root.hpp"
+#include "ui/screens/screen.hpp"
+#include "ui/screens/title_bar.hpp"
 #include "ui/service/token_vault.hpp"
 #include "ui/shell/tray.hpp"
 
@@ -40,7 +44,6 @@ class PageSession {
 
  private:
   void onPageMessage(const std::string& text);
-  void showStatus();
 
   MainWindow& window_;
   HostWindow windowPort_;
@@ -51,8 +54,10 @@ class PageSession {
   HostFolderChooser folders_;
   PageEvents page_;
   RecorderService service_;
-  std::vector<Subscription> status_;
-  bool started_ = false;
+  TitleBarActions titleBarActions_;
+  std::unique_ptr<AppRoot> root_;
+  std::unique_ptr<Screen> screen_;
+  bool retired_ = false;
 };
 
 }  // namespace quillmark
