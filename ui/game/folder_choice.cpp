@@ -140,6 +140,7 @@ Task<void> FolderChoice::installOtherGames() {
   } catch (...) {
     siblings.clear();  // the extra folders alone make the list
   }
+  if (disposed_) co_return;
   for (const FolderCandidate& candidate : siblings) {
     std::optional<Game> game = gameOfFolder(candidate);
     if (game && *game != primaryGame) add(recordOf(candidate, *game));
@@ -159,6 +160,7 @@ Task<void> FolderChoice::checkHeld(std::shared_ptr<AddonUpdater> updater) {
 }
 
 void FolderChoice::setOthers(std::vector<FolderRecord> records) {
+  if (disposed_) return;
   for (auto it = otherUpdaters_.begin(); it != otherUpdaters_.end();) {
     const std::string& path = it->first;
     bool listed = std::any_of(records.begin(), records.end(),
@@ -194,6 +196,7 @@ void FolderChoice::publishOthers() {
 }
 
 void FolderChoice::dispose() {
+  disposed_ = true;
   for (auto& [path, other] : otherUpdaters_) other.updater->dispose();
   otherUpdaters_.clear();
 }

@@ -107,7 +107,8 @@ class FolderChoice {
   // Sets `others` from the listed folders and their updaters' statuses.
   void publishOthers();
 
-  // Disposes every other game's updater and ends their subscriptions.
+  // Disposes every other game's updater and ends their subscriptions; no
+  // updater is made after it.
   void dispose();
 
  private:
@@ -132,6 +133,7 @@ class FolderChoice {
   ValueCell<std::vector<OtherGame>> others_;
   std::vector<FolderRecord> otherFolders_;
   std::map<std::string, Other> otherUpdaters_;  // by the record's path
+  bool disposed_ = false;
 };
 
 }  // namespace quillmark

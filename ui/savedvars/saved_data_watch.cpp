@@ -57,9 +57,10 @@ Task<void> SavedDataWatch::watch() {
     // The folder was deleted or moved away: what the watch held is gone.
     if (folderItself) restartWatch();
   };
+  std::vector<std::string> folders{watched};
   FileSystemPort::Unwatch stop;
   try {
-    stop = co_await fs_.watch({watched}, std::move(listener));
+    stop = co_await fs_.watch(std::move(folders), std::move(listener));
   } catch (...) {
     co_return;  // the next rescan tries again
   }
@@ -115,7 +116,8 @@ Task<std::optional<MigrationOutcomes>> SavedDataWatch::migrateSavedVars() {
 
   MigrationOutcomes outcomes = co_await migrateLegacySavedData(fs_, *folder);
   marker[key] = isoTime(now_());
-  co_await store_.set(kMigrationMarkerKey, migrationMarkerJson(marker));
+  nlohmann::json markerJson = migrationMarkerJson(marker);
+  co_await store_.set(kMigrationMarkerKey, std::move(markerJson));
   co_return outcomes;
 }
 

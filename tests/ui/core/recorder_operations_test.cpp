@@ -112,6 +112,17 @@ TEST_F(RecorderOperationsTest, TheAccountTurningActiveAgainWakesBothChecks) {
   EXPECT_EQ(appChecks(), 2);
 }
 
+TEST_F(RecorderOperationsTest, AnUploadRefusedBecauseTesterIsOffTurnsTheSwitchOff) {
+  chooseGame();
+  latestIs("1.2");
+  fetch().answer("GET", testing::cursorUrl("account"), 404, R"({"error":"none"})");
+  fetch().answer("POST", testing::kUploadsUrl, 409, R"({"error":"Tester is off: recordings are not sent"})");
+  startActive();
+  ASSERT_TRUE(loop.runUntil([&] { return !core->tester().value(); }, 60'000));
+  EXPECT_EQ(ports.store->values["tester"], false);
+  EXPECT_EQ(core->uploads().status().value().queued, 1) << "the file waits for Tester";
+}
+
 TEST_F(RecorderOperationsTest, TheWorldMapChoiceWaitsForARunningCheckAndThenChecksAgain) {
   chooseGame();
   ports.fs->erase(testing::kAccountFile);
@@ -180,13 +191,20 @@ TEST_F(RecorderOperationsTest, TheInstallHoldComesFromTheQueueTheAddonTheSignInA
   }
 }
 
-TEST_F(RecorderOperationsTest, StopEndsEveryTimerAndStreamForGood) {
+TEST_F(RecorderOperationsTest, StopEndsTheWatchEveryTimerAndTheStreamForGood) {
+  chooseGame();
+  latestIs("1.2");
+  acceptsWhole();
   startActive();
+  ASSERT_TRUE(loop.runUntil([&] { return core->uploads().status().value().count == 1; }, 60'000));
+  ASSERT_EQ(ports.fs->activeWatches(), 1u);
   int probes = ports.game->asked;
   core->stop();
   loop.runReady();
+  std::size_t fileCalls = ports.fs->calls().size();
   EXPECT_FALSE(core->started());
   EXPECT_EQ(streamState(), EventStreamState::off);
+  EXPECT_EQ(ports.fs->activeWatches(), 0u);
 
   // A check still on its way finds nothing left to start.
   meAnswers(kTesterOn);
@@ -194,6 +212,7 @@ TEST_F(RecorderOperationsTest, StopEndsEveryTimerAndStreamForGood) {
   loop.advance(3'600'000);
   EXPECT_EQ(streamState(), EventStreamState::off);
   EXPECT_EQ(ports.game->asked, probes);
+  EXPECT_EQ(ports.fs->calls().size(), fileCalls) << "no rescan";
   EXPECT_EQ(appChecks(), 1);
   EXPECT_EQ(loop.pendingTimers(), 0u);
 }
