@@ -88,14 +88,14 @@ Node AppRoot::render(RenderContext& context) {
   } else {
     column.append(context.child("status", status_));
   }
-  root.append(el("main", {{"class", "scroll"}}, {std::move(column), footer(context)}));
+  root.append(el("main", {{"class", "screen"}}, {std::move(column), footer(context)}));
   return root;
 }
 
 Node AppRoot::footer(RenderContext& context) {
   const AppUpdateStatus& app = service_.app().value();
   bool ready = service_.ready().value();
-  Node foot = el("footer", {{"class", "app-foot"}}, {el("div", {{"class", "ornament"}, {"aria-hidden", "true"}})});
+  Node foot = el("footer", {{"class", "app-foot"}}, {el("div", {{"class", "ornament"}, {"aria-hidden", "true"}}, {el("span", {{"class", "diamond"}})})});
 
   std::optional<std::string> line;
   if (ready && app.state != AppUpdateState::Available) line = appUpdateLine(app);

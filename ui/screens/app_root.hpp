@@ -10,7 +10,8 @@
 // found incomplete again. That choice is the root's only own state.
 //
 // Create it once the page has loaded: it calls the service's init at once,
-// without waiting. The service and the title bar's actions must outlive it.
+// without waiting. The service and the title bar's actions must outlive it
+// and the Screen it is rendered in.
 #pragma once
 
 #include "ui/core/recorder_service.hpp"

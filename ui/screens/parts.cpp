@@ -28,11 +28,10 @@ Node note(std::string classes, std::string role, std::string glyph, std::vector<
 }
 
 Node progressBar(std::optional<int> percent) {
-  Node bar = el("progress", {{"aria-hidden", "true"}});
-  if (!percent) return bar.setAttribute("class", "xp busy");
-  bar.setAttribute("class", "xp");
-  bar.setAttribute("max", "100");
-  return bar.setAttribute("value", std::to_string(*percent));
+  Node bar = el("div", {{"class", percent ? "xp" : "xp busy"}, {"aria-hidden", "true"}});
+  // The theme fills the bar to --xp-fill.
+  if (percent) bar.setAttribute("style", "--xp-fill: " + std::to_string(*percent) + "%");
+  return bar;
 }
 
 }  // namespace quillmark

@@ -378,7 +378,7 @@ Node navigation(RenderContext& context, FlowState& flow, const std::function<voi
                         if (flow.view == SetupStep::SignIn) flow.view = SetupStep::Game;
                       })));
   }
-  nav.append(el("span", {{"class", "spacer"}}));
+  nav.append(el("span", {{"class", "grow"}}));
   if (flow.view == SetupStep::Done) {
     nav.append(button("btn-small", {text("Finish"), icon("caret-right")},
                       context.action("finish", [finished](const std::string&) { finished(); })));

@@ -111,7 +111,7 @@ Task<void> settle(Task<T> change, std::function<void()> after) {
 
 Node header(RenderContext& context, RecorderService& service, bool busy) {
   const AccountState& account = service.account().value();
-  Node who = el("div", {{"class", "who"}},
+  Node who = el("div", {{"class", "who grow"}},
                 {el("p", {{"class", "chapter"}}, {text("Signed in as")}),
                  el("h2", {{"class", "title"}}, {text(account.user ? account.user->name : "Your account")})});
   if (std::optional<Standing> standing = standingOf(account, service.uploads().value().busy)) {

@@ -196,8 +196,13 @@ class HostedAppRootTest : public ::testing::Test {
   std::optional<testing::HostedService> hosted{std::in_place};
 };
 
+// The start waits for the service's answer on the stored token.
 TEST_F(HostedAppRootTest, StartingShowsTheWaitingLineThenTheSetUpOnceTheServiceIsReady) {
-  hosted->window.hold.emplace();
+  hosted.emplace(std::make_shared<testing::FakeTokenVault>(std::string("tok")));
+  Deferred<FetchAnswer> me;
+  hosted->ports.fetch->handle("GET", hosted->url("api/me"), [me](const testing::ScriptedFetch::Request&) {
+    return me.task();
+  });
   page.showService(*hosted->service);
   const Node& starting = page.one({.role = "status", .cls = "starting"});
   EXPECT_EQ(starting.textContent(), "Starting…");
@@ -207,12 +212,12 @@ TEST_F(HostedAppRootTest, StartingShowsTheWaitingLineThenTheSetUpOnceTheServiceI
   EXPECT_EQ(page.count({.tag = "app-status"}), 0u);
   EXPECT_EQ(queryAll(page.one({.tag = "footer"}), {.role = "status"}).size(), 0u);
 
-  hosted->window.hold->resolve();
+  me.resolve(testing::answerOf(403, R"({"error":"Blocked by the administrator.","account":"blocked"})"));
   page.loop.runReady();
   EXPECT_EQ(page.count({.text = "Starting…"}), 0u);
   EXPECT_EQ(page.count({.tag = "app-setup"}), 1u);
   EXPECT_EQ(page.one({.cls = "chapter"}).textContent(), "Step 1 of 4");
-  EXPECT_EQ(hosted->trayArea.created, 1);  // the service started once
+  EXPECT_EQ(hosted->trayHost.icons.size(), 1u);  // the service started once
   EXPECT_EQ(queryAll(page.one({.tag = "footer"}), {.tag = "p"}).back()->textContent(),
             "Quillmark client 0.1.10 · Help and support on Discord");
 }
@@ -222,6 +227,7 @@ TEST_F(HostedAppRootTest, LinksAndButtonsReachTheHost) {
   page.press({.role = "link", .name = "Help and support on Discord"});
   EXPECT_EQ(hosted->ports.opener->opened, (std::vector<std::string>{"https://discord.example/invite"}));
 
+  hosted->folders.answers.push_back(std::nullopt);  // cancelled
   page.pressButton("Choose folder…");
   EXPECT_EQ(hosted->folders.titles, (std::vector<std::string>{RecorderService::kFolderDialogTitle}));
   EXPECT_EQ(page.service().detection().value(), DetectionResult{});  // the start's detection found nothing

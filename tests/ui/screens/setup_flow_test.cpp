@@ -1,5 +1,6 @@
 #include "ui/screens/setup_flow.hpp"
 
+#include "tests/ui/screens/hosted_service.hpp"
 #include "tests/ui/screens/screen_fixture.hpp"
 #include "ui/game/candidate_label.hpp"
 
@@ -369,6 +370,58 @@ TEST_F(SetupFlowTest, CandidatesAreTickedOnePerGame) {
   page.pressButton("Use these folders");
   EXPECT_EQ(page.service().detection().value(), std::nullopt);
   EXPECT_EQ(page.count({.cls = "choice"}), 0u);
+}
+
+}  // namespace
+}  // namespace quillmark
+
+namespace quillmark {
+namespace {
+
+// The account as the core's sign-in moves it, with the flow following.
+TEST(SetupFlowHostedTest, TheFlowFollowsTheSignInForwardAndBack) {
+  testing::ScreenFixture page{[](RecorderService& service) { return std::make_unique<SetupFlow>(service, [] {}); }};
+  std::optional<testing::HostedService> hosted{std::in_place};
+  testing::runTask(page.loop, hosted->service->init());
+  Recorder& core = *hosted->service->recorder();
+  core.folder().set(foreverFolder());
+  page.showService(*hosted->service);
+  auto chapter = [&] { return page.one({.cls = "chapter"}).textContent(); };
+  auto title = [&] { return page.one({.tag = "h2"}).textContent(); };
+  auto marker = [&]() -> const Node& { return page.one({.cls = "marker"}); };
+  auto becomes = [&](AccountState state) {
+    core.account().state().set(std::move(state));
+    page.loop.runReady();
+  };
+  ASSERT_EQ(chapter(), "Step 2 of 4");
+
+  becomes(signingInWith(std::nullopt, std::nullopt));
+  EXPECT_EQ(chapter(), "Step 2 of 4");
+  becomes(signingInWith("Waiting for an administrator.", false));
+  EXPECT_EQ(chapter(), "Step 3 of 4");
+  EXPECT_EQ(title(), "Waiting for approval");
+  EXPECT_TRUE(marker().hasClass("grey"));
+  becomes(signingInWith("Waiting for an administrator.", true));
+  EXPECT_EQ(title(), "Approve this computer");
+  EXPECT_TRUE(marker().hasClass("pulse"));
+
+  becomes(AccountState::signedOut());  // cancelled
+  EXPECT_EQ(chapter(), "Step 2 of 4");
+  EXPECT_EQ(page.count({.role = "alert"}), 0u);
+
+  becomes(AccountState::blocked(userNamed("Nim"), "Blocked."));
+  EXPECT_EQ(chapter(), "Step 4 of 4");
+
+  // Back on the game step, the flow waits there for Next.
+  becomes(AccountState::signedOut());
+  page.pressButton("Back");
+  becomes(AccountState::blocked(userNamed("Nim"), "Blocked."));
+  EXPECT_EQ(chapter(), "Step 1 of 4");
+  page.pressButton("Next");
+  EXPECT_EQ(chapter(), "Step 4 of 4");
+
+  page.clear();
+  hosted.reset();
 }
 
 }  // namespace

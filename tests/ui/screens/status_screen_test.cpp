@@ -391,7 +391,7 @@ TEST_F(StatusScreenTest, WorldMapPathsShowTheChangeUntilItEnds) {
   EXPECT_EQ(roleOf(line), "status");
   EXPECT_TRUE(line.hasClass("muted"));
   const Node& bar = queryOne(page.one({.cls = "settings"}), {.cls = "xp"});
-  EXPECT_EQ(bar.attribute("value"), "50");
+  EXPECT_EQ(bar.attribute("style"), "--xp-fill: 50%");
   EXPECT_FALSE(bar.hasClass("busy"));
 
   page.loop.runUntilIdle();
