@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -133,11 +134,19 @@ TEST_F(ProgramTest, StartsWithItsFramelessWindowShownAndItsTrayIcon) {
     return std::array<int, 3>{static_cast<int>(pixel >> 16), static_cast<int>(pixel >> 8 & 0xff),
                               static_cast<int>(pixel & 0xff)};
   };
-  auto night = channels(x11.pixelAt(geometry.x + 200, geometry.y + 600));
+  // The page paints a while after the window shows, the more so on a busy machine.
+  std::array<int, 3> night{}, glow{};
   const std::array<int, 3> kNight{0x06, 0x07, 0x0c};
-  for (int i = 0; i < 3; ++i) EXPECT_NEAR(night[i], kNight[i], 4) << "channel " << i;
-  auto glow = channels(x11.pixelAt(geometry.x + 410, geometry.y + 408));
-  EXPECT_GE(glow[2] - glow[0], 12) << "blue over red in the cool glow";
+  auto painted = [&] {
+    night = channels(x11.pixelAt(geometry.x + 200, geometry.y + 600));
+    glow = channels(x11.pixelAt(geometry.x + 410, geometry.y + 408));
+    for (int i = 0; i < 3; ++i) {
+      if (std::abs(night[i] - kNight[i]) > 4) return false;
+    }
+    return glow[2] - glow[0] >= 12;
+  };
+  EXPECT_TRUE(iterateUntil(painted, 30s)) << "night " << night[0] << "," << night[1] << "," << night[2]
+                                          << "; blue over red in the cool glow: " << glow[2] - glow[0];
   EXPECT_TRUE(program->running());
 }
 
