@@ -52,7 +52,7 @@ struct FolderChoiceContext {
   std::function<Task<void>()> startFolder;
   // The addon check of the primary folder's updater.
   std::function<Task<void>()> checkPrimary;
-  // Whether the addon's world map data is wanted; none means not.
+  // Whether the addon's world map data is wanted; without it, never.
   std::function<bool()> wantsWorld;
 };
 
