@@ -18,8 +18,17 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace quillmark {
+
+// The registered service of that type; throws std::logic_error when there is none.
+template <class Service>
+Service& requiredService(const Application& application) {
+  Service* service = application.service<Service>();
+  if (service == nullptr) throw std::logic_error("a host service is missing");
+  return *service;
+}
 
 class HostAccess {
  public:

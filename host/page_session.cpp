@@ -5,31 +5,18 @@
 #include "ui/core/errors.hpp"
 #include "ui/screens/page_message.hpp"
 
-#include <stdexcept>
-
 namespace quillmark {
-
-namespace {
-
-template <class Service>
-Service& required(Application& application) {
-  Service* service = application.service<Service>();
-  if (service == nullptr) throw std::logic_error("a host service is missing");
-  return *service;
-}
-
-}  // namespace
 
 PageSession::PageSession(Application& application, MainWindow& window,
                          std::shared_ptr<TokenVault> tokens)
     : window_(window),
       windowPort_(window),
       trayPort_(application.context().package.productName, application.context().defaultWindowIcon),
-      process_(required<ProcessControlService>(application),
-               required<SettingsStoreService>(application).port()),
-      commandLine_(required<CommandLineService>(application)),
+      process_(requiredService<ProcessControlService>(application),
+               requiredService<SettingsStoreService>(application).port()),
+      commandLine_(requiredService<CommandLineService>(application)),
       tray_(trayPort_, windowPort_, process_),
-      folders_(required<FolderDialog>(application)),
+      folders_(requiredService<FolderDialog>(application)),
       service_(RecorderSettings::built(),
                RecorderHost{hostRecorderDeps(application, std::move(tokens), windowPort_, tray_, process_),
                             windowPort_, tray_, commandLine_, folders_, page_}),
