@@ -47,7 +47,7 @@ std::string icoFile(const std::vector<IcoImage>& images) {
     out += '\0';  // no palette
     out += '\0';  // reserved
     put16(out, 1);  // colour planes
-    put16(out, static_cast<std::uint32_t>(image.bitsPerPixel));
+    put16(out, 32);  // bits per pixel
     put32(out, static_cast<std::uint32_t>(image.png.size()));
     put32(out, static_cast<std::uint32_t>(offset));
     offset += image.png.size();

@@ -1,6 +1,6 @@
 // The ICO container: a directory of images, each stored here as a whole PNG
-// file, which every reader since Windows Vista takes. The application icon is
-// such a file of the crest at several sizes.
+// file of 32-bit RGBA pixels, which every reader since Windows Vista takes. The
+// application icon is such a file of the crest at several sizes.
 #pragma once
 
 #include <string>
@@ -11,7 +11,6 @@ namespace quillmark::appicon {
 struct IcoImage {
   int width = 0;
   int height = 0;
-  int bitsPerPixel = 32;
   std::string png;  // the PNG file's bytes
 };
 

@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     std::vector<IcoImage> images;
     for (int size : kIconSizes) {
       Pixbuf pixbuf = draw(argv[1], size);
-      images.push_back({size, size, 32, png(pixbuf.get())});
+      images.push_back({size, size, png(pixbuf.get())});
       if (size == kWindowIconSize) writeFile(argv[3], windowIconHeader(pixbuf.get()));
     }
     writeFile(argv[2], quillmark::appicon::icoFile(images));

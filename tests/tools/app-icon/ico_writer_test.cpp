@@ -22,7 +22,7 @@ std::uint32_t read32(const std::string& bytes, std::size_t at) {
 TEST(IcoFile, ListsEachPngWithItsSizeAndWhereItLies) {
   std::string small = kPng + "small";
   std::string large = kPng + std::string(300, 'L');
-  std::string ico = icoFile({{16, 16, 32, small}, {256, 256, 32, large}});
+  std::string ico = icoFile({{16, 16, small}, {256, 256, large}});
 
   EXPECT_EQ(read16(ico, 0), 0u);
   EXPECT_EQ(read16(ico, 2), 1u) << "an icon";
@@ -50,9 +50,9 @@ TEST(IcoFile, ListsEachPngWithItsSizeAndWhereItLies) {
 TEST(IcoFile, RefusesWhatNoIconDirectoryCanHold) {
   const std::vector<IcoImage> cases[] = {
       {},
-      {{0, 16, 32, kPng}},
-      {{257, 257, 32, kPng}},
-      {{16, 16, 32, "BM not a png"}},
+      {{0, 16, kPng}},
+      {{257, 257, kPng}},
+      {{16, 16, "BM not a png"}},
   };
   for (const auto& images : cases) EXPECT_THROW(icoFile(images), std::invalid_argument);
 }
