@@ -5,6 +5,7 @@
 #include "tests/support/host/page_server.hpp"
 #include "tests/support/virtual_loop.hpp"
 #include "ui/savedvars/character_classes.hpp"
+#include "ui/screens/kit.hpp"
 #include "ui/screens/node_query.hpp"
 #include "ui/screens/owner_line.hpp"
 #include "ui/screens/page_message.hpp"
@@ -226,6 +227,38 @@ TEST_F(PageRuntimeTest, APictureThatFailsToLoadFallsBackToTheClassPictureThenToT
   EXPECT_TRUE(check("document.querySelector('li:last-child img') === null && "
                     "document.querySelector('li:last-child app-class-badge i.ph-fill.ph-snowflake') !== null"));
   EXPECT_EQ(page->problems(), std::vector<std::string>{});
+}
+
+TEST_F(PageRuntimeTest, TheBrowserNamesTheComponentsAsTheyMeanToBeNamed) {
+  open();
+  next(1);
+  root.body = [&](RenderContext& context) {
+    OwnerLine account(OwnerRecord{.kind = OwnerKind::Account, .label = "Account"});
+    OwnerLine wren(OwnerRecord{.kind = OwnerKind::Character, .label = "Wren",
+                               .character = CharacterRecord{.name = "Wren", .level = 7}});
+    std::string autostart = context.action("autostart", [](const std::string&) {});
+    return el("main", {},
+              {context.child("account", account), context.child("wren", wren),
+               toggle("Start with the computer", true, autostart)});
+  };
+  screen.render();
+  struct Case {
+    const char* role;
+    const char* name;
+    int count;
+  };
+  const Case cases[] = {
+      {"button", "Minimise", 1},
+      {"button", "Close to the tray", 1},
+      {"heading", "Quillmark", 1},
+      {"switch", "Start with the computer", 1},
+      {"img", "Class not known yet", 1},
+      {"img", "", 1},  // the crest and the account badge are decoration
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(page->countByRole(c.role, c.name), c.count) << c.role << " " << c.name;
+  }
+  EXPECT_TRUE(check("document.querySelector('[role=switch]').getAttribute('aria-checked') === 'true'"));
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ const commands = {
     return posted;
   },
   problems: () => problems,
+  countByRole: ({ role, name }) => page.getByRole(role, name ? { name, exact: true } : {}).count(),
   screenshot: ({ path }) => page.screenshot({ path }).then(() => true),
   async close() {
     await browser?.close();

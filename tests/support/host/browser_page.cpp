@@ -125,6 +125,10 @@ std::vector<std::string> BrowserPage::problems() {
   return call({{"op", "problems"}}).get<std::vector<std::string>>();
 }
 
+int BrowserPage::countByRole(const std::string& role, const std::string& name) {
+  return call({{"op", "countByRole"}, {"role", role}, {"name", name}}).get<int>();
+}
+
 void BrowserPage::screenshot(const std::string& path) { call({{"op", "screenshot"}, {"path", path}}); }
 
 }  // namespace quillmark::testing

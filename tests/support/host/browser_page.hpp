@@ -49,6 +49,9 @@ class BrowserPage {
   // that failed to load.
   std::vector<std::string> problems();
   void screenshot(const std::string& path);
+  // How many elements the browser's accessibility tree has with this role and
+  // exactly this accessible name (any name when it is empty).
+  int countByRole(const std::string& role, const std::string& name);
 
  private:
   nlohmann::json call(nlohmann::json command);
