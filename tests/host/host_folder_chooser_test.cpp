@@ -16,18 +16,7 @@ namespace {
 
 using testing::finishOnMainContext;
 using testing::iterateUntil;
-
-GtkFileChooser* openChooser() {
-  GtkFileChooser* found = nullptr;
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* it = windows; it != nullptr; it = it->next) {
-    if (GTK_IS_FILE_CHOOSER(it->data) && gtk_widget_get_visible(GTK_WIDGET(it->data))) {
-      found = GTK_FILE_CHOOSER(it->data);
-    }
-  }
-  g_list_free(windows);
-  return found;
-}
+using testing::openChooser;
 
 class HostFolderChooserTest : public ::testing::Test {
  protected:

@@ -22,7 +22,6 @@
 #include "ui/savedvars/canonical_json.hpp"
 #include "ui/savedvars/reader.hpp"
 #include "ui/text/coding.hpp"
-#include "ui/text/url.hpp"
 
 #include <gtest/gtest.h>
 
@@ -68,13 +67,7 @@ class RecorderPlaySessionTest : public ::testing::Test {
   }
 
   int uploaded() { return core->uploads().status().value().count; }
-  std::string held() {
-    auto answer = service.http().Get("/control/uploads/content?" +
-                                     formEncode({{"account", user.account},
-                                                 {"accountKey", sha256Hex("ACCT")},
-                                                 {"kind", "account"}}));
-    return answer && answer->status == 200 ? answer->body : "";
-  }
+  std::string held() { return service.heldContent(user.account, sha256Hex("ACCT"), "account"); }
 
   RunningService service;
   RunningService::SignedIn user = service.signedIn("Tavek");

@@ -17,7 +17,6 @@
 #include "ui/savedvars/upload_queue.hpp"
 #include "ui/service/account.hpp"
 #include "ui/text/coding.hpp"
-#include "ui/text/url.hpp"
 
 #include <gtest/gtest.h>
 
@@ -79,13 +78,7 @@ class UploadQueueServiceTest : public ::testing::Test {
                     {{"path", "api/uploads"}, {"method", "POST"}, {"status", status},
                      {"body", {{"error", message}}}, {"count", count}});
   }
-  std::string held() {
-    auto answer = service.http().Get("/control/uploads/content?" +
-                                     formEncode({{"account", user.account},
-                                                 {"accountKey", sha256Hex("ACCT")},
-                                                 {"kind", "account"}}));
-    return answer && answer->status == 200 ? answer->body : "";
-  }
+  std::string held() { return service.heldContent(user.account, sha256Hex("ACCT"), "account"); }
   std::optional<UploadItem> item() {
     std::optional<json> stored = store.values.contains("uploads") ? std::optional(store.values["uploads"]) : std::nullopt;
     if (!stored || (*stored)["queue"].empty()) return std::nullopt;

@@ -11,19 +11,7 @@ namespace quillmark {
 namespace {
 
 using testing::iterateUntil;
-
-// The open chooser, as the user sees it: the native dialog's window.
-GtkFileChooser* openChooser() {
-  GtkFileChooser* found = nullptr;
-  GList* windows = gtk_window_list_toplevels();
-  for (GList* it = windows; it != nullptr; it = it->next) {
-    if (GTK_IS_FILE_CHOOSER(it->data) && gtk_widget_get_visible(GTK_WIDGET(it->data))) {
-      found = GTK_FILE_CHOOSER(it->data);
-    }
-  }
-  g_list_free(windows);
-  return found;
-}
+using testing::openChooser;
 
 class FolderDialogTest : public ::testing::Test {
  protected:

@@ -37,6 +37,13 @@ RunningService::SignedIn RunningService::signedIn(const std::string& name,
   return {answer["account"]["id"].get<std::string>(), answer["token"].get<std::string>()};
 }
 
+std::string RunningService::heldContent(const std::string& account, const std::string& accountKey,
+                                        const std::string& kind) {
+  httplib::Params query{{"account", account}, {"accountKey", accountKey}, {"kind", kind}};
+  auto result = client_.Get("/control/uploads/content", query, httplib::Headers{});
+  return result && result->status == 200 ? result->body : "";
+}
+
 std::string RunningService::download(const std::string& url) {
   auto result = client_.Get(url.substr(service_.url().size() - 1).c_str());
   return result && result->status == 200 ? result->body : "";

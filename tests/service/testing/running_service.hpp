@@ -29,6 +29,11 @@ class RunningService {
   };
   SignedIn signedIn(const std::string& name = "Tavek", const std::string& standing = "approved");
 
+  // The content the service holds in one upload slot, as the canonical JSON of
+  // its tree; empty when it holds none.
+  std::string heldContent(const std::string& account, const std::string& accountKey,
+                          const std::string& kind);
+
   // The body of a link the service handed out (an absolute url below its
   // root) when it answers 200; empty otherwise.
   std::string download(const std::string& url);

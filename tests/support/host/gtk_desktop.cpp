@@ -54,6 +54,18 @@ std::string evaluate(WebKitWebView* view, const std::string& script) {
   return *result.text;
 }
 
+GtkFileChooser* openChooser() {
+  GtkFileChooser* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* it = windows; it != nullptr; it = it->next) {
+    if (GTK_IS_FILE_CHOOSER(it->data) && gtk_widget_get_visible(GTK_WIDGET(it->data))) {
+      found = GTK_FILE_CHOOSER(it->data);
+    }
+  }
+  g_list_free(windows);
+  return found;
+}
+
 }  // namespace quillmark::testing
 
 // Under AddressSanitizer: allocations through the toolkit's libraries, built

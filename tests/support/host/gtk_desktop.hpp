@@ -1,6 +1,6 @@
 // GTK in the test process: one private desktop (Xvfb and a session bus) for
-// the whole test program, started on first use, and a way to run scripts in a
-// web view's page.
+// the whole test program, started on first use, a way to run scripts in a web
+// view's page, and the file chooser a test answers.
 #pragma once
 
 #include "tests/support/host/desktop_session.hpp"
@@ -18,5 +18,9 @@ const DesktopSession& gtkDesktop();
 // Runs `script` in the view's page and gives its result as JSON text; the
 // result of a script that fails is "error: " and the message.
 std::string evaluate(WebKitWebView* view, const std::string& script);
+
+// The open file chooser, as the user sees it: the native dialog's window; null
+// while none is shown.
+GtkFileChooser* openChooser();
 
 }  // namespace quillmark::testing
