@@ -5,8 +5,9 @@
 // animations survive a render. Events go back over the bridge as JSON:
 //   {event: "ready" | "online" | "visible"}
 //   {action, value}  a click on an element with data-action (value: its
-//                    data-value), or a picture with data-error-action that
-//                    failed to load (value: its data-value)
+//                    data-value), a choice in a list with data-action (value:
+//                    the chosen option's value), or a picture with
+//                    data-error-action that failed to load (value: its data-value)
 // Without the bridge (the page opened in a browser) no program runs, so the
 // runtime shows the title bar and why nothing else is there.
 
@@ -107,11 +108,18 @@ title="Close (Quillmark keeps running in the tray)" data-action="title-bar:close
 
 document.addEventListener('click', (event) => {
   const target = event.target instanceof Element ? event.target.closest('app-root [data-action]') : null;
-  if (!target) return;
+  // A list tells its choice when it is made, not the click that opens it.
+  if (!target || target instanceof HTMLSelectElement) return;
   // A link with an action is the program's to follow, never the page's.
   event.preventDefault();
   if (!bridge || target.disabled || target.getAttribute('aria-disabled') === 'true') return;
   post({ action: target.dataset.action, value: target.dataset.value ?? '' });
+});
+
+document.addEventListener('change', (event) => {
+  const list = event.target;
+  if (!bridge || !(list instanceof HTMLSelectElement) || !list.dataset.action || !list.closest('app-root')) return;
+  post({ action: list.dataset.action, value: list.value });
 });
 
 // Load failures do not bubble: they are caught on their way down.

@@ -5,7 +5,9 @@
 //   {"event": "visible"}  the page became visible
 //   {"action": id, "value": text}
 //                         an event of an element: a click on one with
-//                         data-action (value: its data-value), or a picture
+//                         data-action (value: its data-value), a choice in a
+//                         <select> with data-action (value: the option's
+//                         value), or a picture
 //                         with data-error-action that failed to load (value:
 //                         its data-value)
 // The host answers by calling window.quillmark.render(html) with the HTML of

@@ -116,15 +116,22 @@ TEST_F(PageRuntimeTest, ActionsAndPageEventsArePostedOverTheBridge) {
     return el("p", {},
               {el("a", {{"href", "https://example.invalid/help"}, {"data-action", open}, {"data-value", "help"}},
                   {text("Help")}),
-               el("span", {{"aria-disabled", "true"}, {"data-action", open}, {"data-value", "never"}}, {text("Off")})});
+               el("span", {{"aria-disabled", "true"}, {"data-action", open}, {"data-value", "never"}}, {text("Off")}),
+               el("select", {{"data-action", open}},
+                  {el("option", {{"value", "first"}}, {text("First")}),
+                   el("option", {{"value", "second"}}, {text("Second")})})});
   };
   screen.render();
 
   page->click("button[aria-label='Minimise']");
   page->click("a");
   page->click("[aria-disabled]");
-  EXPECT_EQ(next(2), (std::vector<json>{{{"action", "title-bar:minimize"}, {"value", ""}},
-                                        {{"action", "open"}, {"value", "help"}}}));
+  page->click("select");  // opening the list chooses nothing
+  page->evaluate("const list = document.querySelector('select'); list.value = 'second';"
+                 "list.dispatchEvent(new Event('change', {bubbles: true}))");
+  EXPECT_EQ(next(3), (std::vector<json>{{{"action", "title-bar:minimize"}, {"value", ""}},
+                                        {{"action", "open"}, {"value", "help"}},
+                                        {{"action", "open"}, {"value", "second"}}}));
   EXPECT_EQ(page->evaluate("location.pathname"), "/index.html") << "a link with an action is not followed";
 
   page->evaluate("window.dispatchEvent(new Event('online'))");
