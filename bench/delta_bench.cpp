@@ -6,6 +6,7 @@
 // but the last 50 records. BM_DeltaStep is what an upload pays (parse, hashes,
 // build, the document's digest); its counter vs_parse is that time over the
 // parse time alone.
+#include "bench/saved_data_cursor.hpp"
 #include "bench/saved_data_generator.hpp"
 #include "ui/savedvars/delta.hpp"
 #include "ui/savedvars/reader.hpp"
@@ -34,33 +35,8 @@ const RootMap& tree() {
   return roots;
 }
 
-// The cursor for the file as it stood before its last kNewEvents events.
-nlohmann::json makeCursor(const RootMap& file) {
-  const SavedMap& db = findEntry(file, "QuillmarkDB")->asMap();
-  nlohmann::json kids = nlohmann::json::object();
-  SavedMap stored;
-  for (const auto& [key, value] : db) {
-    if (key != "events") {
-      kids[std::string(key)] = {{"h", valueHash(value)}};
-      stored.emplace_back(key, value);
-      continue;
-    }
-    const SavedList& events = value.asList();
-    std::size_t n = events.size() - kNewEvents;
-    std::vector<std::string> tail;
-    for (std::size_t i = n - kLogWindow; i < n; ++i) tail.push_back(valueHash(events[i]));
-    kids["events"] = {{"log", {{"n", n}, {"tail", tailHash(tail)}}}};
-    stored.emplace_back(key, SavedList(events.begin(), events.begin() + n));
-  }
-  RootMap before{{"QuillmarkDB", std::move(stored)}};
-  return {{"format", "delta/1"},
-          {"base", "upload-41"},
-          {"content", contentHash(before)},
-          {"roots", {{"QuillmarkDB", {{"kids", kids}}}}}};
-}
-
 const nlohmann::json& cursor() {
-  static const nlohmann::json made = makeCursor(tree());
+  static const nlohmann::json made = bench::cursorOf(tree(), kNewEvents);
   return made;
 }
 

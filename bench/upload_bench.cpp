@@ -9,9 +9,9 @@
 //     time over the parse alone.
 //   BM_ChangedFileAsDelta: the cursor lacks the last 50 records, so a delta
 //     goes up; document_share is its size over the file's.
+#include "bench/saved_data_cursor.hpp"
 #include "bench/saved_data_generator.hpp"
 #include "ui/async/loop.hpp"
-#include "ui/savedvars/delta_hashes.hpp"
 #include "ui/savedvars/reader.hpp"
 #include "ui/savedvars/upload_queue.hpp"
 #include "ui/text/coding.hpp"
@@ -142,31 +142,6 @@ const std::string& savedData() {
   return data;
 }
 
-// The cursor of the file as it stood `missing` events ago.
-nlohmann::json cursorOf(const RootMap& file, std::size_t missing) {
-  const SavedMap& db = findEntry(file, "QuillmarkDB")->asMap();
-  nlohmann::json kids = nlohmann::json::object();
-  SavedMap stored;
-  for (const auto& [key, value] : db) {
-    if (key != "events") {
-      kids[std::string(key)] = {{"h", valueHash(value)}};
-      stored.emplace_back(key, value);
-      continue;
-    }
-    const SavedList& events = value.asList();
-    std::size_t n = events.size() - missing;
-    std::vector<std::string> tail;
-    for (std::size_t i = n - kLogWindow; i < n; ++i) tail.push_back(valueHash(events[i]));
-    kids["events"] = {{"log", {{"n", n}, {"tail", tailHash(tail)}}}};
-    stored.emplace_back(key, SavedList(events.begin(), events.begin() + n));
-  }
-  RootMap before{{"QuillmarkDB", std::move(stored)}};
-  return {{"format", "delta/1"},
-          {"base", "upload-41"},
-          {"content", contentHash(before)},
-          {"roots", {{"QuillmarkDB", {{"kids", kids}}}}}};
-}
-
 // A queue over the bench's ports, its service answering with `cursor` (or 404
 // without one) and accepting every upload.
 struct Bench {
@@ -244,7 +219,7 @@ void BM_UnchangedFile(benchmark::State& state) {
 
 void BM_CursorHoldsContent(benchmark::State& state) {
   Bench bench;
-  bench.cursor = cursorOf(parseSavedVariables(savedData()), 0);
+  bench.cursor = bench::cursorOf(parseSavedVariables(savedData()), 0);
   Clock::duration handling{}, parsing{};
   for (auto _ : state) {
     state.PauseTiming();
@@ -263,7 +238,7 @@ void BM_CursorHoldsContent(benchmark::State& state) {
 
 void BM_ChangedFileAsDelta(benchmark::State& state) {
   Bench bench;
-  bench.cursor = cursorOf(parseSavedVariables(savedData()), kNewEvents);
+  bench.cursor = bench::cursorOf(parseSavedVariables(savedData()), kNewEvents);
   for (auto _ : state) {
     state.PauseTiming();
     bench.reset(false);
