@@ -2,8 +2,8 @@
 
 #include "config/updater_settings.hpp"
 #include "platform/linux/atomic_file.hpp"
-#include "platform/process_runner.hpp"
 #include "quillmark/build_settings.hpp"
+#include "tests/service/testing/another_signing_key.hpp"
 #include "tests/service/testing/running_service.hpp"
 #include "tests/support/file_contents.hpp"
 #include "tests/support/host/real_waits.hpp"
@@ -22,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using devservice::ServiceOptions;
+using devservice::testing::AnotherSigningKey;
 using devservice::testing::RunningService;
 using testing::readAll;
 using testing::waitForTask;
@@ -165,23 +166,6 @@ TEST_F(HostAppUpdatesTest, FailedInstallBringsTheTrayIconBack) {
   EXPECT_EQ(process.relaunches, 0);
   EXPECT_FALSE(store.values.contains(AppUpdater::kMarkerKey));
 }
-
-// A key pair of its own, made before the service that signs with it.
-struct AnotherSigningKey {
-  AnotherSigningKey() {
-    EXPECT_EQ(runProcess("minisign", {"-G", "-W", "-p", keys.path() + "/other.pub", "-s", secret})
-                  .code,
-              0);
-  }
-  ServiceOptions signing() const {
-    ServiceOptions options;
-    options.signingKey = secret;
-    return options;
-  }
-
-  testing::TempDir keys;
-  const std::string secret = keys.path() + "/other.key";
-};
 
 class OtherKeyAppUpdatesTest : private AnotherSigningKey, public HostAppUpdatesTest {
  protected:

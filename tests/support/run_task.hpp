@@ -34,6 +34,21 @@ inline Task<void> settle(Task<void> task, std::exception_ptr& failure) {
   }
 }
 
+// The result of a finished task, or its failure rethrown.
+template <typename T>
+T resultOf(Task<T> task) {
+  std::exception_ptr failure;
+  if constexpr (std::is_void_v<T>) {
+    settle(std::move(task), failure).detach();
+    if (failure) std::rethrow_exception(failure);
+  } else {
+    std::optional<T> result;
+    settle(std::move(task), result, failure).detach();
+    if (failure) std::rethrow_exception(failure);
+    return std::move(*result);
+  }
+}
+
 }  // namespace detail
 
 template <typename T>
@@ -41,16 +56,7 @@ T runTask(VirtualLoop& loop, Task<T> task, std::int64_t maxMs = VirtualLoop::kDa
   if (!loop.runUntil([&task] { return task.done(); }, maxMs)) {
     throw std::runtime_error("the task did not finish");
   }
-  std::exception_ptr failure;
-  if constexpr (std::is_void_v<T>) {
-    detail::settle(task, failure).detach();
-    if (failure) std::rethrow_exception(failure);
-  } else {
-    std::optional<T> result;
-    detail::settle(task, result, failure).detach();
-    if (failure) std::rethrow_exception(failure);
-    return std::move(*result);
-  }
+  return detail::resultOf(std::move(task));
 }
 
 }  // namespace quillmark::testing

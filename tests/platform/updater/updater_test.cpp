@@ -2,9 +2,9 @@
 
 #include "config/updater_settings.hpp"
 #include "platform/linux/atomic_file.hpp"
-#include "platform/process_runner.hpp"
 #include "platform/updater/offered_update.hpp"
 #include "quillmark/build_settings.hpp"
+#include "tests/service/testing/another_signing_key.hpp"
 #include "tests/service/testing/running_service.hpp"
 #include "tests/support/failure_of.hpp"
 #include "tests/support/file_contents.hpp"
@@ -31,6 +31,7 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 using devservice::ServiceOptions;
 using testing::readAll;
+using devservice::testing::AnotherSigningKey;
 using devservice::testing::RunningService;
 using testing::waitForTask;
 
@@ -223,23 +224,6 @@ TEST_F(UpdaterTest, AFailedInstallLeavesTheOldProgramWhole) {
   EXPECT_TRUE(fs::is_directory(target + "/lib"));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
-
-// A key pair of its own, made before the service that signs with it.
-struct AnotherSigningKey {
-  AnotherSigningKey() {
-    EXPECT_EQ(runProcess("minisign", {"-G", "-W", "-p", keys.path() + "/other.pub", "-s", secret})
-                  .code,
-              0);
-  }
-  ServiceOptions signing() const {
-    ServiceOptions options;
-    options.signingKey = secret;
-    return options;
-  }
-
-  testing::TempDir keys;
-  const std::string secret = keys.path() + "/other.key";
-};
 
 class OtherKeyUpdaterTest : private AnotherSigningKey, public UpdaterTest {
  protected:

@@ -7,11 +7,8 @@
 #include "ui/async/task.hpp"
 
 #include <chrono>
-#include <exception>
 #include <functional>
-#include <optional>
 #include <stdexcept>
-#include <type_traits>
 
 namespace quillmark::testing {
 
@@ -27,16 +24,7 @@ T finishOnMainContext(Task<T> task, std::chrono::milliseconds timeout = std::chr
   if (!iterateUntil([&task] { return task.done(); }, timeout)) {
     throw std::runtime_error("the task did not finish");
   }
-  std::exception_ptr failure;
-  if constexpr (std::is_void_v<T>) {
-    detail::settle(task, failure).detach();
-    if (failure) std::rethrow_exception(failure);
-  } else {
-    std::optional<T> result;
-    detail::settle(task, result, failure).detach();
-    if (failure) std::rethrow_exception(failure);
-    return std::move(*result);
-  }
+  return detail::resultOf(std::move(task));
 }
 
 }  // namespace quillmark::testing
