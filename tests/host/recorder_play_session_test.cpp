@@ -13,6 +13,7 @@
 #include "platform/persisted_scope.hpp"
 #include "platform/worker_pool.hpp"
 #include "tests/service/testing/running_service.hpp"
+#include "tests/support/event_log_data.hpp"
 #include "tests/support/fake_ports.hpp"
 #include "tests/support/fake_token_vault.hpp"
 #include "tests/support/host/main_context.hpp"
@@ -32,14 +33,6 @@ namespace {
 
 using devservice::testing::RunningService;
 using testing::iterateUntil;
-
-std::string savedData(int records) {
-  std::string text = "QuillmarkDB = { game = { project = 18, version = '1.15.2' }, log = {\n";
-  for (int i = 0; i < records; ++i) {
-    text += "  { at = " + std::to_string(1000 + i) + ", what = 'event number " + std::to_string(i) + "' },\n";
-  }
-  return text + "} }\n";
-}
 
 class RecorderPlaySessionTest : public ::testing::Test {
  protected:
@@ -90,12 +83,12 @@ TEST_F(RecorderPlaySessionTest, TheWatchedFileGoesWholeThenAsADeltaAndTheService
   ASSERT_EQ(core->account().state().value().state, AccountStatus::active);
   ASSERT_TRUE(iterateUntil([&] { return core->updater().status().value().state == "up-to-date"; }));
 
-  const std::string first = savedData(100);
+  const std::string first = testing::eventLogData(100);
   files::writeFile(file, first);
   ASSERT_TRUE(iterateUntil([&] { return uploaded() == 1; }));
   EXPECT_EQ(held(), canonicalJson(parseSavedVariables(first)));
 
-  const std::string second = savedData(150);
+  const std::string second = testing::eventLogData(150);
   files::writeFile(file, second);
   ASSERT_TRUE(iterateUntil([&] { return uploaded() == 2; }));
   EXPECT_EQ(held(), canonicalJson(parseSavedVariables(second)));

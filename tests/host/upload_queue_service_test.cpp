@@ -6,6 +6,7 @@
 #include "platform/file_service.hpp"
 #include "platform/http_service.hpp"
 #include "tests/service/testing/running_service.hpp"
+#include "tests/support/event_log_data.hpp"
 #include "tests/support/fake_ports.hpp"
 #include "tests/support/fake_token_vault.hpp"
 #include "tests/support/host/real_waits.hpp"
@@ -28,14 +29,6 @@ namespace {
 using devservice::testing::RunningService;
 using nlohmann::json;
 using testing::waitUntil;
-
-std::string savedData(int records) {
-  std::string text = "QuillmarkDB = { game = { project = 18, version = '1.15.2' }, log = {\n";
-  for (int i = 0; i < records; ++i) {
-    text += "  { at = " + std::to_string(1000 + i) + ", what = 'event number " + std::to_string(i) + "' },\n";
-  }
-  return text + "} }\n";
-}
 
 std::int64_t modifiedMs(const std::string& path) {
   struct stat info {};
@@ -126,12 +119,12 @@ class UploadQueueServiceTest : public ::testing::Test {
 };
 
 TEST_F(UploadQueueServiceTest, AWholeFileAndThenADeltaThatTheServiceTurnsIntoTheSameContent) {
-  const std::string first = savedData(100);
+  const std::string first = testing::eventLogData(100);
   write(first);
   enqueueAndRun();
   EXPECT_EQ(held(), canonicalJson(parseSavedVariables(first)));
 
-  const std::string second = savedData(150);
+  const std::string second = testing::eventLogData(150);
   write(second);
   enqueueAndRun();
   EXPECT_EQ(held(), canonicalJson(parseSavedVariables(second)));
@@ -143,9 +136,9 @@ TEST_F(UploadQueueServiceTest, AWholeFileAndThenADeltaThatTheServiceTurnsIntoThe
 }
 
 TEST_F(UploadQueueServiceTest, FailedAnswersBackOffParkAndHandOverToTheAccount) {
-  write(savedData(100));
+  write(testing::eventLogData(100));
   enqueueAndRun();  // the service holds a first state, so later uploads are deltas
-  write(savedData(110));
+  write(testing::eventLogData(110));
 
   fault(500, "Broken");
   enqueueAndRun();
@@ -168,9 +161,9 @@ TEST_F(UploadQueueServiceTest, FailedAnswersBackOffParkAndHandOverToTheAccount) 
   EXPECT_FALSE(item());
   EXPECT_EQ(queue.status().value().problems.at(0).message, "Does not fit");
   EXPECT_FALSE(queue.status().value().problems.at(0).retrying);
-  EXPECT_EQ(store.values["uploads"]["refused"][file], sha256Hex(savedData(110)));
+  EXPECT_EQ(store.values["uploads"]["refused"][file], sha256Hex(testing::eventLogData(110)));
 
-  write(savedData(120));
+  write(testing::eventLogData(120));
   fault(401, "Not signed in.");
   enqueueAndRun();
   ASSERT_TRUE(item());

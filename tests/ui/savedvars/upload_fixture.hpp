@@ -27,6 +27,9 @@ inline const std::string kCharacterFile =
     std::string(kGame) + "/WTF/Account/ACCT/Ashbury/Nim/SavedVariables/Quillmark.lua";
 inline const std::string kUploadsUrl = "https://svc.example/api/uploads";
 inline const std::string kSessionId = "SSSSSSSSSSSSSSSSSSSSSS";
+// The service's answers: an upload taken, and a refusal with its message.
+inline const std::string kAccepted = R"({"id":"u1","duplicate":false})";
+inline std::string errorBody(const std::string& message) { return nlohmann::json{{"error", message}}.dump(); }
 
 // Saved data written by WoW: Forever with the given body inside its table.
 inline std::string playedData(const std::string& more = "") {

@@ -11,6 +11,8 @@ namespace {
 using nlohmann::json;
 using Outcome = UploadQueue::Outcome;
 using testing::cursorUrl;
+using testing::errorBody;
+using testing::kAccepted;
 using testing::ScriptedFetch;
 using testing::fieldNames;
 using testing::fieldOf;
@@ -19,10 +21,6 @@ using testing::kCharacterFile;
 using testing::kGame;
 using testing::kUploadsUrl;
 using testing::playedData;
-
-const std::string kAccepted = R"({"id":"u1","duplicate":false})";
-
-std::string errorBody(const std::string& message) { return json{{"error", message}}.dump(); }
 
 class UploadHandleTest : public ::testing::Test, public testing::UploadFixture {
  protected:

@@ -8,16 +8,14 @@ namespace {
 
 using nlohmann::json;
 using testing::cursorUrl;
+using testing::errorBody;
+using testing::kAccepted;
 using testing::ScriptedFetch;
 using testing::kAccountFile;
 using testing::kCharacterFile;
 using testing::kGame;
 using testing::kUploadsUrl;
 using testing::playedData;
-
-const std::string kAccepted = R"({"id":"u1","duplicate":false})";
-
-std::string errorBody(const std::string& message) { return json{{"error", message}}.dump(); }
 
 class UploadQueueTest : public ::testing::Test, public testing::UploadFixture {
  protected:

@@ -1,4 +1,5 @@
 #include "tests/support/delta_applier.hpp"
+#include "tests/support/event_log_data.hpp"
 #include "tests/ui/savedvars/upload_fixture.hpp"
 #include "ui/savedvars/delta.hpp"
 #include "ui/savedvars/reader.hpp"
@@ -12,24 +13,13 @@ namespace {
 using nlohmann::json;
 using Outcome = UploadQueue::Outcome;
 using testing::cursorUrl;
+using testing::errorBody;
+using testing::kAccepted;
 using testing::ScriptedFetch;
 using testing::fieldNames;
 using testing::fieldOf;
 using testing::kAccountFile;
 using testing::kUploadsUrl;
-
-const std::string kAccepted = R"({"id":"u1","duplicate":false})";
-
-std::string errorBody(const std::string& message) { return json{{"error", message}}.dump(); }
-
-// A played file whose log holds `records` entries.
-std::string logData(int records) {
-  std::string text = "QuillmarkDB = { game = { project = 18, version = '1.15.2' }, log = {\n";
-  for (int i = 0; i < records; ++i) {
-    text += "  { at = " + std::to_string(1000 + i) + ", what = 'event number " + std::to_string(i) + "' },\n";
-  }
-  return text + "} }\n";
-}
 
 testing::StoredState stateOf(const std::string& bytes) { return {json{{"upload", 41}}, parseSavedVariables(bytes)}; }
 
@@ -43,8 +33,8 @@ json cursorOf(const std::string& bytes) {
 
 class UploadSendTest : public ::testing::Test, public testing::UploadFixture {
  protected:
-  const std::string stored_ = logData(200);
-  const std::string changed_ = logData(250);
+  const std::string stored_ = testing::eventLogData(200);
+  const std::string changed_ = testing::eventLogData(250);
 
   void serviceHolds(const std::string& bytes) {
     service.answer("GET", cursorUrl("account"), 200, cursorOf(bytes).dump());
@@ -81,13 +71,13 @@ TEST_F(UploadSendTest, AChangedFileGoesAsADeltaThatTurnsTheServiceStateIntoIt) {
 
 TEST_F(UploadSendTest, ADeltaOfMoreThanSeventyPercentOfTheFileIsNotUsed) {
   // Mostly new records, so that the delta is nearly as large as the file.
-  const std::string held = logData(2);
+  const std::string held = testing::eventLogData(2);
   // A new root whose length makes the delta a multiple of 7 bytes, so that
   // some file size holds it at exactly 70 %.
   std::string grown;
   std::size_t delta = 0;
   for (std::string note = "n"; delta == 0 || delta % 7 != 0; note += "n") {
-    grown = logData(60) + "QuillmarkNote = '" + note + "'\n";
+    grown = testing::eventLogData(60) + "QuillmarkNote = '" + note + "'\n";
     delta = buildDelta(parseSavedVariables(grown), cursorOf(held), "account").text.size();
   }
   const std::size_t smallest = delta * 10 / 7;  // the delta is exactly 0.7 of it
@@ -205,7 +195,7 @@ TEST_F(UploadSendTest, AnAnswerRefusingTheFormatStillCountsAndAsksForAnAddonChec
 
 TEST_F(UploadSendTest, TheSixthUploadPushesTheOldestOutOfRecent) {
   for (int i = 0; i < 6; ++i) {
-    write(kAccountFile, logData(i + 1));
+    write(kAccountFile, testing::eventLogData(i + 1));
     service.answer("GET", cursorUrl("account"), 404, errorBody("none"));
     service.answer("POST", kUploadsUrl, 200, kAccepted);
     handleOnce(kAccountFile);
