@@ -17,6 +17,8 @@ pkg_check_modules(curl REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(lz4 REQUIRED IMPORTED_TARGET liblz4)
 pkg_check_modules(brotli REQUIRED IMPORTED_TARGET libbrotlidec libbrotlienc)
 pkg_check_modules(argon2 REQUIRED IMPORTED_TARGET libargon2)
+# The example screens' development server (on the GLib main loop, as the program).
+pkg_check_modules(soup REQUIRED IMPORTED_TARGET libsoup-3.0)
 
 if(QUILLMARK_BUILD_TESTS)
   find_package(GTest REQUIRED)

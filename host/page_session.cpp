@@ -3,7 +3,6 @@
 #include "host/host_recorder_deps.hpp"
 #include "host/host_services.hpp"
 #include "ui/core/errors.hpp"
-#include "ui/screens/page_message.hpp"
 
 namespace quillmark {
 
@@ -22,11 +21,14 @@ PageSession::PageSession(Application& application, MainWindow& window,
                             windowPort_, tray_, commandLine_, folders_, page_}),
       titleBarActions_(windowPort_, [&window](const std::string& error) {
         window.webView().writeConsole("Quillmark window: " + error);
+      }),
+      screens_(service_, titleBarActions_, page_, [this](const std::string& html) {
+        if (!retired_) window_.webView().render(html);
       }) {
   setUnhandledFailureHandler([&window](std::exception_ptr failure) {
     window.webView().writeConsole("Quillmark: unhandled failure: " + errorText(failure));
   });
-  window_.webView().onMessage([this](const std::string& text) { onPageMessage(text); });
+  window_.webView().onMessage([this](const std::string& text) { screens_.receive(text); });
 }
 
 void PageSession::retire() {
@@ -36,31 +38,6 @@ void PageSession::retire() {
   setUnhandledFailureHandler({});
   if (Recorder* core = service_.recorder()) core->stop();
   tray_.removeTray().detach();
-}
-
-void PageSession::onPageMessage(const std::string& text) {
-  std::optional<PageMessage> message = parsePageMessage(text);
-  if (!message) return;
-  switch (message->kind) {
-    case PageMessage::Kind::Ready:
-      if (!root_) {
-        root_ = std::make_unique<AppRoot>(service_, titleBarActions_);
-        screen_ = std::make_unique<Screen>(*root_, [this](const std::string& html) {
-          if (!retired_) window_.webView().render(html);
-        });
-      }
-      screen_->render();
-      break;
-    case PageMessage::Kind::Online:
-      page_.online();
-      break;
-    case PageMessage::Kind::Visible:
-      page_.visible();
-      break;
-    case PageMessage::Kind::Action:
-      if (screen_) screen_->dispatch(message->action, message->value);
-      break;
-  }
 }
 
 }  // namespace quillmark

@@ -4,9 +4,6 @@
 // hash); it carries the page's events (the network back, the page shown) and
 // its title bar's buttons to the interface, and writes the failures that
 // nobody awaited into the page's console.
-//
-// The screens are built when the page's runtime first says it is ready, so the
-// root screen's start of the root service happens once per page.
 // Main thread only; the application, the window and the vault port must
 // outlive the session.
 #pragma once
@@ -19,8 +16,7 @@
 #include "platform/linux/application.hpp"
 #include "ui/core/recorder_service.hpp"
 #include "ui/ports/page_events.hpp"
-#include "ui/screens/app_root.hpp"
-#include "ui/screens/screen.hpp"
+#include "ui/screens/page_screens.hpp"
 #include "ui/screens/title_bar.hpp"
 #include "ui/service/token_vault.hpp"
 #include "ui/shell/tray.hpp"
@@ -43,8 +39,6 @@ class PageSession {
   void retire();
 
  private:
-  void onPageMessage(const std::string& text);
-
   MainWindow& window_;
   HostWindow windowPort_;
   HostNotificationArea trayPort_;
@@ -55,9 +49,8 @@ class PageSession {
   PageEvents page_;
   RecorderService service_;
   TitleBarActions titleBarActions_;
-  std::unique_ptr<AppRoot> root_;
-  std::unique_ptr<Screen> screen_;
   bool retired_ = false;
+  PageScreens screens_;
 };
 
 }  // namespace quillmark

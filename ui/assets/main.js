@@ -8,11 +8,16 @@
 //                    data-value), a choice in a list with data-action (value:
 //                    the chosen option's value), or a picture with
 //                    data-error-action that failed to load (value: its data-value)
-// Without the bridge (the page opened in a browser) no program runs, so the
-// runtime shows the title bar and why nothing else is there.
+// Without the window's bridge (the page opened in a browser) the runtime shows
+// the title bar and why nothing else is there, and then asks its own server for
+// the example-screen server's bridge over HTTP (ipc/screens): a long-lived
+// answer with one JSON object a line, {session} first, then {render: html},
+// {query} (load the page again with that query) or {console} (a failure for the
+// console); the messages go back one after the other as POSTs to ipc/<session>.
+// Where no such server answers, the page stays as it is.
 
-const bridge = window.webkit?.messageHandlers?.quillmark;
-const post = (message) => bridge.postMessage(JSON.stringify(message));
+const windowBridge = window.webkit?.messageHandlers?.quillmark;
+let post = null;  // set once a bridge is open
 
 // Elements with the same key are the same element from render to render,
 // wherever they move among their siblings.
@@ -112,38 +117,81 @@ document.addEventListener('click', (event) => {
   if (!target || target instanceof HTMLSelectElement) return;
   // A link with an action is the program's to follow, never the page's.
   event.preventDefault();
-  if (!bridge || target.disabled || target.getAttribute('aria-disabled') === 'true') return;
+  if (!post || target.disabled || target.getAttribute('aria-disabled') === 'true') return;
   post({ action: target.dataset.action, value: target.dataset.value ?? '' });
 });
 
 document.addEventListener('change', (event) => {
   const list = event.target;
-  if (!bridge || !(list instanceof HTMLSelectElement) || !list.dataset.action || !list.closest('app-root')) return;
+  if (!post || !(list instanceof HTMLSelectElement) || !list.dataset.action || !list.closest('app-root')) return;
   post({ action: list.dataset.action, value: list.value });
 });
 
 // Load failures do not bubble: they are caught on their way down.
 document.addEventListener('error', (event) => {
   const picture = event.target;
-  if (!bridge || !(picture instanceof HTMLImageElement) || !picture.dataset.errorAction) return;
+  if (!post || !(picture instanceof HTMLImageElement) || !picture.dataset.errorAction) return;
   post({ action: picture.dataset.errorAction, value: picture.dataset.value ?? '' });
 }, true);
 
-if (bridge) {
+function render(html) {
+  try {
+    renderTree(html);
+  } catch (error) {
+    console.error('Quillmark page:', error);
+  }
+}
+
+function start(send) {
+  post = (message) => send(JSON.stringify(message));
   window.addEventListener('online', () => post({ event: 'online' }));
   document.addEventListener('visibilitychange', () => {
     if (document.visibilityState === 'visible') post({ event: 'visible' });
   });
-  window.quillmark = {
-    render(html) {
-      try {
-        renderTree(html);
-      } catch (error) {
-        console.error('Quillmark page:', error);
-      }
-    },
-  };
   post({ event: 'ready' });
+}
+
+function receive(message) {
+  if ('session' in message) {
+    // One at a time, so the program hears them in the order they were made.
+    let sent = Promise.resolve();
+    start((text) => {
+      sent = sent.then(() => fetch(`ipc/${message.session}`, { method: 'POST', body: text })).catch(() => {});
+    });
+  } else if ('render' in message) {
+    render(message.render);
+  } else if ('query' in message) {
+    location.search = message.query;
+  } else if ('console' in message) {
+    console.error(message.console);
+  }
+}
+
+async function openHttpBridge() {
+  try {
+    const answer = await fetch(`ipc/screens${location.search}`, { cache: 'no-store' });
+    if (!answer.ok || !answer.body) return;
+    const lines = answer.body.pipeThrough(new TextDecoderStream()).getReader();
+    let pending = '';
+    for (;;) {
+      const { value, done } = await lines.read();
+      if (done) return;
+      pending += value;
+      for (let end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+        const line = pending.slice(0, end);
+        pending = pending.slice(end + 1);
+        if (line) receive(JSON.parse(line));
+      }
+    }
+  } catch {
+    // The server went away: the page keeps what it shows.
+  }
+}
+
+if (windowBridge) {
+  window.quillmark = { render };
+  start((text) => windowBridge.postMessage(text));
 } else {
   renderTree(withoutProgram);
+  openHttpBridge();
 }

@@ -1,7 +1,5 @@
 #include "tests/support/host/page_server.hpp"
 
-#include "config/interface_settings.hpp"
-#include "platform/embedded_assets.hpp"
 #include "ui/text/coding.hpp"
 
 namespace quillmark::testing {
@@ -16,9 +14,7 @@ std::string originOf(const LoopbackServer& server) {
 }  // namespace
 
 PageServer::PageServer(std::map<std::string, std::string> icons)
-    : assets_(embeddedAssets()),
-      policy_(securityPolicy({originOf(server_), originOf(server_)}, interfaceSettings().iconHost)),
-      files_(assets_, policy_),
+    : page_(originOf(server_)),
       icons_(std::move(icons)) {
   server_.routes().Get(R"(/us/icons/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
     auto found = icons_.find(request.matches[1].str());
@@ -29,7 +25,7 @@ PageServer::PageServer(std::map<std::string, std::string> icons)
     response.set_content(found->second, "image/jpeg");
   });
   server_.routes().Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
-    std::optional<PageFile> file = files_.find(request.path);
+    std::optional<PageFile> file = page_.find(request.path);
     if (!file) {
       response.status = 404;
       return;

@@ -1,13 +1,11 @@
 // PageServer: the program's embedded page on a loopback HTTP server, for the
-// browser tests. Every file is served as the window serves it, with the
-// content security policy for the server's own origin (where the window has
-// quillmark://app) and the script hashes added. Pictures below "/us/icons/"
+// browser tests, served as ServedPage serves it: with the content security
+// policy for the server's own origin and the script hashes added. Pictures below "/us/icons/"
 // stand for the icon host: those a test adds are served, every other one is
 // missing (404), as a name the icon host does not know.
 #pragma once
 
-#include "config/security_policy.hpp"
-#include "platform/page_files.hpp"
+#include "platform/served_page.hpp"
 #include "tests/support/host/loopback_server.hpp"
 
 #include <map>
@@ -25,9 +23,7 @@ class PageServer {
 
  private:
   LoopbackServer server_;
-  EmbeddedAssets assets_;
-  SecurityPolicy policy_;
-  PageFiles files_;
+  ServedPage page_;
   std::map<std::string, std::string> icons_;
 };
 
