@@ -47,7 +47,7 @@ std::string Recorder::testerFailureText(const std::exception_ptr& failure) const
   try {
     std::rethrow_exception(failure);
   } catch (const NetworkError&) {
-    return urlHost(deps_.serviceUrl).value_or(deps_.serviceUrl) +
+    return messageHost(deps_.serviceUrl) +
            " could not be reached; try again in a moment.";
   } catch (...) {
     return errorText(failure);

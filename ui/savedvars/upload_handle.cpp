@@ -53,14 +53,14 @@ bool refusesTheFile(const ApiError* api) {
          api->status() != 403 && api->status() != 429;
 }
 
-std::string notPlayedMessage(const OwnerRecord& owner) {
+}  // namespace
+
+std::string UploadQueue::notPlayedMessage(const OwnerRecord& owner) {
   if (owner.character) {
     return "Not played with Quillmark yet; uploads after you log in with " + owner.character->name + ".";
   }
   return "Not played with Quillmark yet; uploads after your next login with the addon.";
 }
-
-}  // namespace
 
 Task<UploadQueue::Outcome> UploadQueue::gone(const std::string& path) {
   record_.notPlayed.erase(path);

@@ -92,6 +92,9 @@ class UploadQueue {
   static std::optional<OwnerRecord> ownerOf(std::string_view path,
                                             const std::optional<std::string>& folder,
                                             const std::optional<ProbedCharacter>& character);
+  // The message of a file whose saved data names no game yet; it names the
+  // owner's character when there is one.
+  static std::string notPlayedMessage(const OwnerRecord& owner);
 
  private:
   // The upload answer, or "unchanged" (a duplicate without a request).

@@ -176,6 +176,8 @@ std::optional<std::string> urlHost(std::string_view url) {
   return host;
 }
 
+std::string messageHost(std::string_view url) { return urlHost(url).value_or(std::string(url)); }
+
 std::string formEncode(const std::vector<std::pair<std::string, std::string>>& fields) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   auto encode = [](std::string& out, std::string_view text) {

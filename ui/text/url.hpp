@@ -42,6 +42,10 @@ std::optional<std::string> urlOrigin(std::string_view url);
 // when the URL cannot be read or has no host.
 std::optional<std::string> urlHost(std::string_view url);
 
+// The host that messages name for a service root: its host name, or the root
+// itself when it has none.
+std::string messageHost(std::string_view url);
+
 // The HTML form encoding of name/value pairs: "a=1&b=x+y", spaces as "+",
 // everything but ASCII letters, digits and "*-._" percent-encoded as UTF-8.
 std::string formEncode(const std::vector<std::pair<std::string, std::string>>& fields);
