@@ -51,7 +51,21 @@ async function waitFor(test, timeoutMs, what) {
 const commands = {
   open,
   evaluate: ({ script }) => page.evaluate(script),
-  waitForFunction: ({ script, timeoutMs }) => page.waitForFunction(script, null, { timeout: timeoutMs }).then(() => true),
+  // Polled through evaluate: Playwright's own waitForFunction evaluates a
+  // string inside the page, which the page's content security policy refuses.
+  // A navigation meanwhile (the page loading itself anew) is waited out.
+  async waitForFunction({ script, timeoutMs }) {
+    const deadline = Date.now() + timeoutMs;
+    for (;;) {
+      try {
+        if (await page.evaluate(script)) return true;
+      } catch (error) {
+        if (!/context was destroyed|navigat/i.test(String(error))) throw error;
+      }
+      if (Date.now() > deadline) throw new Error(`timed out waiting for ${script}`);
+      await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+  },
   click: ({ selector }) => page.click(selector),
   focus: ({ selector }) => page.focus(selector),
   type: ({ text }) => page.keyboard.type(text),
