@@ -113,6 +113,9 @@ TEST_F(ExamplePagesTest, EveryScenarioShowsItsKeyTextsAndThePickerLoadsTheNext) 
     std::string query = key == "find-game" ? "" : "?preview=" + key;
     page->waitFor("location.search === " + literal(query));
     waitForScreen(*page, key, texts);
+    // Pictures the icon host does not have fall back through the program,
+    // over the bridge; the picture is taken once they have.
+    page->waitFor("[...document.querySelectorAll('app-root img')].every((i) => i.complete && i.naturalWidth > 0)");
     page->screenshot((artifacts / (key + ".png")).string());
   }
   EXPECT_EQ(page->problems(), std::vector<std::string>{});
@@ -121,14 +124,15 @@ TEST_F(ExamplePagesTest, EveryScenarioShowsItsKeyTextsAndThePickerLoadsTheNext) 
 }
 
 TEST_F(ExamplePagesTest, AnAddressWithoutAKnownScenarioShowsFindingTheGame) {
+  std::unique_ptr<BrowserPage> page = open("?preview=blocked");
+  waitForScreen(*page, "blocked", {"This account is blocked by the admin"});
   for (const char* query : {"?preview=", "?preview=no-such-screen", "?preview=Blocked"}) {
     SCOPED_TRACE(query);
-    std::unique_ptr<BrowserPage> page = open(query);
-    waitForScreen(*page, "find-game", {"Find your game"});
-    EXPECT_EQ(page->countByRole("alert", ""), 0) << shown(*page);
+    page->evaluate("setTimeout(() => { location.search = " + literal(query) + "; })");
+    page->waitFor("location.search === " + literal(query));
+    waitForScreen(*page, "find-game", {"Find your game", "The addon\u2019s saved data says this is WoW: Forever."});
   }
-  std::unique_ptr<BrowserPage> blocked = open("?preview=blocked");
-  waitForScreen(*blocked, "blocked", {"This account is blocked by the admin"});
+  EXPECT_EQ(page->problems(), std::vector<std::string>{});
 }
 
 TEST_F(ExamplePagesTest, TheSimulatedActionsRunLiveOnThePagesOwnTimers) {
