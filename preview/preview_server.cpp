@@ -104,6 +104,8 @@ struct PreviewServer::State {
     soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
     soup_message_headers_set_content_type(headers, "application/x-ndjson", nullptr);
     soup_message_headers_replace(headers, "Cache-Control", "no-store");
+    // A page may stay open all day: what is written is let go.
+    soup_message_body_set_accumulate(soup_server_message_get_response_body(message), FALSE);
 
     OpenPage& open = pages[id];
     open.answer = SOUP_SERVER_MESSAGE(g_object_ref(message));
