@@ -107,6 +107,19 @@ TEST_F(PageRuntimeTest, WithoutTheProgramThePageShowsTheTitleBarAndWhyNothingEls
   EXPECT_EQ(page->problems(), std::vector<std::string>{});
 }
 
+// Its server is no example-screen server: asked for that bridge, it answers
+// that it has none, and the page stays as it was, with nothing logged.
+TEST_F(PageRuntimeTest, WithoutTheProgramAServerWithoutTheHttpBridgeLeavesThePageAsItIs) {
+  open(false);
+  page->waitFor("performance.getEntriesByType('resource').some((entry) =>"
+                " entry.name.endsWith('/ipc/screens') && entry.responseStatus === 404)");
+  EXPECT_EQ(page->evaluate("document.querySelector('[role=alert] p:last-child').textContent"),
+            "This page is the Quillmark window; open it through the Quillmark app.");
+  page->click("button[aria-label='Minimise']");
+  EXPECT_EQ(page->evaluate("location.href"), server.url("index.html"));
+  EXPECT_EQ(page->problems(), std::vector<std::string>{});
+}
+
 TEST_F(PageRuntimeTest, ActionsAndPageEventsArePostedOverTheBridge) {
   open();
   EXPECT_EQ(next(1), (std::vector<json>{json{{"event", "ready"}}}));
