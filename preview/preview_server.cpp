@@ -156,7 +156,10 @@ struct PreviewServer::State {
     soup_server_message_unpause(found->second.answer);
   }
 
-  // `finished`: the answer has ended already; else it is ended here.
+  // `finished`: the answer has ended already; else it is ended here. Called
+  // from the main context's dispatch (the answer's signal, the socket watch)
+  // and never from a page's own work: libsoup writes what a page sends only
+  // once control is back in the main loop.
   void endPage(std::uint64_t id, bool finished) {
     auto found = pages.find(id);
     if (found == pages.end()) return;
