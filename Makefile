@@ -5,7 +5,7 @@ PRESET ?= debug
 ARGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench fuzz clean
+.PHONY: deps configure build run preview test bench fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -20,6 +20,11 @@ build: configure
 run: configure
 	@cmake --build --preset $(PRESET) -j $(JOBS) --target quillmark quillmark-devservice
 	@scripts/run-dev $(ARGS)
+
+# The example screens in a browser, on http://127.0.0.1:4200/ (ARGS="--port N" for another port).
+preview: configure
+	@cmake --build --preset $(PRESET) -j $(JOBS) --target quillmark-preview
+	@build/bin/quillmark-preview $(ARGS)
 
 test: build
 	@ctest --preset $(PRESET) -j $(JOBS)
