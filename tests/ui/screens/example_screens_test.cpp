@@ -55,7 +55,7 @@ TEST(ExampleScreenTest, TheServiceRootShapesTheSignInAddressAndTheOfflineMessage
 
 // Every scenario drawn by the real root screen over the root service in its
 // example mode, as a browser shows it.
-class ExampleScreensTest : public ::testing::Test {
+class ExampleScreensPageTest : public ::testing::Test {
  protected:
   void show(const std::string& key) {
     page.show(exampleScreen(key, page.loop.nowMs(), testing::exampleSettings().serviceUrl),
@@ -87,7 +87,7 @@ class ExampleScreensTest : public ::testing::Test {
   }};
 };
 
-TEST_F(ExampleScreensTest, EachScenarioShowsItsSnapshot) {
+TEST_F(ExampleScreensPageTest, EachScenarioShowsItsSnapshot) {
   struct Case {
     std::string key;
     std::string where;  // the set-up's "Step N of 4: {title}", or "status"
