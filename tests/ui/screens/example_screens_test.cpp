@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -53,9 +54,43 @@ TEST(ExampleScreenTest, TheServiceRootShapesTheSignInAddressAndTheOfflineMessage
             "127.0.0.1 could not be reached; uploads wait and retry.");
 }
 
+TEST(ExampleScreenTest, TheFolderScenariosDetectUnderTheFirstDefaultRoot) {
+  const std::string root = "C:\\Program Files (x86)\\World of Warcraft\\";
+  const std::string beta = root + "_classic_beta_";
+  const std::string era = root + "_classic_era_";
+  const std::string anniversary = root + "_anniversary_";
+  struct Case {
+    const char* key;
+    std::vector<std::string> candidates;  // ranked
+    std::vector<std::string> picks;
+    std::optional<std::string> chosen;
+  };
+  const std::vector<Case> cases = {
+      {"find-game", {beta, era, anniversary}, {beta, era}, beta},
+      {"find-game-none", {}, {}, std::nullopt},
+      {"find-game-classic", {era, anniversary}, {era}, era},
+      {"find-game-ask", {beta, "D:\\Games\\World of Warcraft\\_classic_beta_", era, anniversary}, {}, std::nullopt},
+  };
+  auto paths = [](const std::vector<FolderCandidate>& candidates) {
+    std::vector<std::string> all;
+    for (const FolderCandidate& each : candidates) all.push_back(each.path);
+    return all;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    RecorderExample example = exampleScreen(c.key, 0, "https://quillmark.example/");
+    EXPECT_EQ(example.account.state, AccountStatus::signedOut);
+    EXPECT_EQ(example.folder, std::nullopt);
+    ASSERT_TRUE(example.detection);
+    EXPECT_EQ(paths(example.detection->candidates), c.candidates);
+    EXPECT_EQ(paths(example.detection->picks), c.picks);
+    EXPECT_EQ(example.detection->chosen ? std::optional(example.detection->chosen->path) : std::nullopt, c.chosen);
+  }
+}
+
 // Every scenario drawn by the real root screen over the root service in its
 // example mode, as a browser shows it.
-class ExampleScreensTest : public ::testing::Test {
+class ExampleScreensPageTest : public ::testing::Test {
  protected:
   void show(const std::string& key) {
     page.show(exampleScreen(key, page.loop.nowMs(), testing::exampleSettings().serviceUrl),
@@ -87,9 +122,10 @@ class ExampleScreensTest : public ::testing::Test {
   }};
 };
 
-TEST_F(ExampleScreensTest, EachScenarioShowsItsSnapshot) {
+TEST_F(ExampleScreensPageTest, EachScenarioShowsItsSnapshot) {
   struct Case {
     std::string key;
+    std::string version;
     std::string where;  // the set-up's "Step N of 4: {title}", or "status"
     std::string addon;  // addonLines()
     std::string app;    // the footer's update line
@@ -99,57 +135,66 @@ TEST_F(ExampleScreensTest, EachScenarioShowsItsSnapshot) {
   const std::string upToDate = "q-uncommon Up to date.";
   const std::string code = "WDJB-MJHT";
   const std::vector<Case> cases = {
-      {"find-game", "Step 1 of 4: Find your game", "", "",
+      {"find-game", "0.1.0", "Step 1 of 4: Find your game", "", "",
        {"The addon\u2019s saved data says this is WoW: Forever.", "Build 1.15.8.63829 is a WoW Classic Era build.",
-        "Use these folders", "Quillmark client 0.1.0"}},
-      {"find-game-none", "Step 1 of 4: Find your game", "", "", {"No WoW: Forever or Classic Era folder was found"}},
-      {"sign-in", "Step 2 of 4: Sign in with Discord", "", "", {"Sign in with Discord"}},
-      {"signing-in", "Step 2 of 4: Sign in with Discord", "", "", {code, "Waiting for the browser\u2026"}},
-      {"signing-in-waiting", "Step 3 of 4: Waiting for approval", "", "",
+        "Use these folders"}},
+      {"find-game-none", "0.1.0", "Step 1 of 4: Find your game", "", "",
+       {"No WoW: Forever or Classic Era folder was found"}},
+      {"sign-in", "0.1.0", "Step 2 of 4: Sign in with Discord", "", "", {"Sign in with Discord"}},
+      {"signing-in", "0.1.0", "Step 2 of 4: Sign in with Discord", "", "", {code, "Waiting for the browser\u2026"}},
+      {"signing-in-waiting", "0.1.0", "Step 3 of 4: Waiting for approval", "", "",
        {code, "Listening: this moves on the moment Tavek approves."}},
-      {"signing-in-waiting-polling", "Step 3 of 4: Waiting for approval", "", "", {"Checking every 15 seconds."}},
-      {"signing-in-let-in", "Step 3 of 4: Approve this computer", "", "", {"Check that the page shows this code:"}},
-      {"pending", "Step 3 of 4: Waiting for approval", "", "", {"your sessions wait on this computer until then."}},
-      {"done", "Step 4 of 4: Ready to play", "muted Installing the addon (v0.3.1)\u2026", "",
+      {"signing-in-waiting-polling", "0.1.0", "Step 3 of 4: Waiting for approval", "", "",
+       {"Checking every 15 seconds."}},
+      {"signing-in-let-in", "0.1.0", "Step 3 of 4: Approve this computer", "", "",
+       {"Check that the page shows this code:"}},
+      {"pending", "0.1.0", "Step 3 of 4: Waiting for approval", "", "",
+       {"your sessions wait on this computer until then."}},
+      {"done", "0.1.0", "Step 4 of 4: Ready to play", "muted Installing the addon (v0.3.1)\u2026", "",
        {"Signed in as Mirelle."}},
-      {"done-installed", "Step 4 of 4: Ready to play", "q-uncommon Addon is up to date (v0.3.1).", "", {}},
-      {"status", "status", upToDate, "", {usualPlay, "Not played with Quillmark yet; uploads after you log in with"}},
-      {"status-both", "status", upToDate + " | " + upToDate, "",
+      {"done-installed", "0.1.0", "Step 4 of 4: Ready to play", "q-uncommon Addon is up to date (v0.3.1).", "", {}},
+      {"status", "0.1.0", "status", upToDate, "",
+       {usualPlay, "Not played with Quillmark yet; uploads after you log in with"}},
+      {"status-both", "0.1.9", "status", upToDate + " | " + upToDate, "",
        {"Quillmark for WoW: ForeverWoW: Forever · Version 0.3.1",
-        "Quillmark for WoW Classic EraWoW Classic Era · Version 0.1.0", "Game folders", "Quillmark client 0.1.9"}},
-      {"status-classic", "status", upToDate, "",
+        "Quillmark for WoW Classic EraWoW Classic Era · Version 0.1.0", "Game folders"}},
+      {"status-classic", "0.1.9", "status", upToDate, "",
        {"WoW Classic Era · Version 0.1.0", "Classic Era play stays on this computer", "Uploaded0Last uploadnever"}},
-      {"find-game-classic", "Step 1 of 4: Find your game", "", "", {"Use this folder", "Looks like WoW Classic Era"}},
-      {"find-game-ask", "Step 1 of 4: Find your game", "", "",
+      {"find-game-classic", "0.1.9", "Step 1 of 4: Find your game", "", "",
+       {"Use this folder", "Looks like WoW Classic Era"}},
+      {"find-game-ask", "0.1.9", "Step 1 of 4: Find your game", "", "",
        {"Which folders do you play? One per game.", "This is the Anniversary realms, not WoW: Forever."}},
-      {"status-playing", "status", upToDate, "", {usualPlay, "Quillmark client 0.1.2"}},
-      {"status-uploading", "status", upToDate, "", {"Uploading your play\u2026", "Uploaded14 · 2 waiting"}},
-      {"status-tester-off", "status", upToDate, "", {"Off: your play stays on this computer and nothing is sent."}},
-      {"status-offline-stream", "status", upToDate, "", {"Reconnecting\u2026"}},
-      {"characters", "status", upToDate, "", {"Uploaded31Last upload2 minutes ago", "already had it"}},
-      {"problems", "status", upToDate, "",
+      {"status-playing", "0.1.2", "status", upToDate, "", {usualPlay}},
+      {"status-uploading", "0.1.2", "status", upToDate, "", {"Uploading your play\u2026", "Uploaded14 · 2 waiting"}},
+      {"status-tester-off", "0.1.7", "status", upToDate, "",
+       {"Off: your play stays on this computer and nothing is sent."}},
+      {"status-offline-stream", "0.1.0", "status", upToDate, "", {"Reconnecting\u2026"}},
+      {"characters", "0.1.0", "status", upToDate, "", {"Uploaded31Last upload2 minutes ago", "already had it"}},
+      {"problems", "0.1.0", "status", upToDate, "",
        {"Not uploaded: written by game 2, not WoW: Forever (18).", "The recordings service cannot be reached.",
         "Trying again shortly."}},
-      {"updating", "status", "muted Updating the addon to v0.3.1\u2026", "", {"Version 0.3.0"}},
-      {"waiting-for-game", "status", "q-gold Waiting for WoW to close to install v0.3.1.", "", {"Version 0.3.0"}},
-      {"developer", "status", "q-epic This is a developer copy of the addon, so the app leaves it alone.", "", {}},
-      {"offline", "status", upToDate, "", {"Offline for now", "Can't reach Quillmark right now", "3 waiting"}},
-      {"blocked", "status", upToDate, "", {"This account is blocked by the admin", "Nothing is uploaded from this computer."}},
-      {"addon-reload", "status",
-       "q-gold Addon updated to v0.3.2. If WoW is open, type /reload (or restart the game) to load it.", "",
-       {"Quillmark client 0.1.1"}},
-      {"app-updated", "status", upToDate, "Updated to 0.1.2.", {"Quillmark client 0.1.2"}},
-      {"app-downloading", "status", upToDate, "Downloading Quillmark 0.1.2\u2026", {"Quillmark client 0.1.1"}},
-      {"app-ready", "status", upToDate, "Quillmark 0.1.2 is ready; it installs when you close this window. · Restart now",
-       {}},
-      {"app-ready-upload", "status", upToDate, "Quillmark 0.1.2 installs after this upload. · Restart now",
-       {"Uploaded14 · 1 waiting"}},
-      {"app-installing", "status", upToDate, "Installing Quillmark 0.1.2; it starts again by itself.", {}},
-      {"app-manual", "status", upToDate, "", {"Quillmark 0.1.2 is ready", "Install and restart"}},
-      {"app-error", "status", upToDate,
-       "Quillmark 0.1.2 could not be downloaded (the signature does not match); the app tries again later.", {}},
-      {"addon-error", "status", "q-error The download did not match its checksum; it is tried again in an hour.", "",
+      {"updating", "0.1.0", "status", "muted Updating the addon to v0.3.1\u2026", "", {"Version 0.3.0"}},
+      {"waiting-for-game", "0.1.0", "status", "q-gold Waiting for WoW to close to install v0.3.1.", "",
        {"Version 0.3.0"}},
+      {"developer", "0.1.0", "status",
+       "q-epic This is a developer copy of the addon, so the app leaves it alone.", "", {}},
+      {"offline", "0.1.0", "status", upToDate, "", {"Offline for now", "Can't reach Quillmark right now", "3 waiting"}},
+      {"blocked", "0.1.0", "status", upToDate, "",
+       {"This account is blocked by the admin", "Nothing is uploaded from this computer."}},
+      {"addon-reload", "0.1.1", "status",
+       "q-gold Addon updated to v0.3.2. If WoW is open, type /reload (or restart the game) to load it.", "", {}},
+      {"app-updated", "0.1.2", "status", upToDate, "Updated to 0.1.2.", {}},
+      {"app-downloading", "0.1.1", "status", upToDate, "Downloading Quillmark 0.1.2\u2026", {}},
+      {"app-ready", "0.1.1", "status", upToDate,
+       "Quillmark 0.1.2 is ready; it installs when you close this window. · Restart now", {}},
+      {"app-ready-upload", "0.1.1", "status", upToDate, "Quillmark 0.1.2 installs after this upload. · Restart now",
+       {"Uploaded14 · 1 waiting"}},
+      {"app-installing", "0.1.1", "status", upToDate, "Installing Quillmark 0.1.2; it starts again by itself.", {}},
+      {"app-manual", "0.1.1", "status", upToDate, "", {"Quillmark 0.1.2 is ready", "Install and restart"}},
+      {"app-error", "0.1.1", "status", upToDate,
+       "Quillmark 0.1.2 could not be downloaded (the signature does not match); the app tries again later.", {}},
+      {"addon-error", "0.1.0", "status",
+       "q-error The download did not match its checksum; it is tried again in an hour.", "", {"Version 0.3.0"}},
   };
   std::vector<std::string> keys;
   for (const Case& c : cases) keys.push_back(c.key);
@@ -175,6 +220,8 @@ TEST_F(ExampleScreensTest, EachScenarioShowsItsSnapshot) {
     }
     EXPECT_EQ(addonLines(), c.addon);
     EXPECT_EQ(appLine(), c.app);
+    EXPECT_EQ(queryAll(page.one({.tag = "footer"}), {.tag = "p"}).back()->textContent(),
+              "Quillmark client " + c.version + " · Help and support on Discord");
     const std::string all = page.tree().textContent();
     for (const std::string& text : c.shows) EXPECT_NE(all.find(text), std::string::npos) << text;
   }
