@@ -162,6 +162,8 @@ nlohmann::json WebDriver::property(const std::string& element, const std::string
   return command("GET", elementPath(element, "/property/" + name));
 }
 
+nlohmann::json WebDriver::reference(const std::string& element) { return {{kElementKey, element}}; }
+
 nlohmann::json WebDriver::execute(const std::string& script, const nlohmann::json& arguments) {
   return command("POST", "/session/" + session_ + "/execute/sync",
                  {{"script", script}, {"args", arguments}});

@@ -57,6 +57,8 @@ class WebDriver {
   std::string text(const std::string& element);
   // The element's property (`disabled`, `className`, ...).
   nlohmann::json property(const std::string& element, const std::string& name);
+  // An element as a script's argument.
+  static nlohmann::json reference(const std::string& element);
   // The value the script's body returns; `arguments` are the script's.
   nlohmann::json execute(const std::string& script,
                          const nlohmann::json& arguments = nlohmann::json::array());
