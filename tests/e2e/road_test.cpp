@@ -8,6 +8,7 @@
 #include "tests/service/testing/running_service.hpp"
 #include "tests/support/host/desktop_session.hpp"
 #include "tests/support/host/main_context.hpp"
+#include "tests/support/host/stand_in_browser.hpp"
 #include "tests/support/host/tray_watcher.hpp"
 #include "tests/support/host/web_driver.hpp"
 #include "platform/process_runner.hpp"
@@ -17,7 +18,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <memory>
 #include <iterator>
 #include <optional>
@@ -93,22 +93,7 @@ class RoadTest : public ::testing::Test {
   RoadTest() : service(serviceOnTheBuildsRoot()) {
     auto laidOut = runProcess(QUILLMARK_SOURCE_DIR "/scripts/sample-game", {game});
     if (laidOut.code != 0) throw std::runtime_error("sample-game failed: " + laidOut.stderrBytes);
-    installStandInBrowser();
-  }
-
-  // The desktop's browser for the program: it writes the address it was
-  // given to a file.
-  void installStandInBrowser() {
-    std::filesystem::create_directories(desktop.dataHome() + "/applications");
-    std::ofstream(desktop.dataHome() + "/applications/stand-in-browser.desktop")
-        << "[Desktop Entry]\nType=Application\nName=Stand-in browser\n"
-        << "Exec=sh -c 'printf %%s \"$1\" > " << openedUrl << ".part && mv " << openedUrl << ".part "
-        << openedUrl << "' sh %u\n"
-        << "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n";
-    std::ofstream(desktop.configHome() + "/mimeapps.list")
-        << "[Default Applications]\n"
-        << "x-scheme-handler/http=stand-in-browser.desktop\n"
-        << "x-scheme-handler/https=stand-in-browser.desktop\n";
+    testing::installStandInBrowser(desktop.dataHome(), desktop.configHome(), openedUrl);
   }
 
   // Waits until a button of that text is there and enabled, and clicks it.
@@ -265,6 +250,7 @@ TEST_F(RoadTest, APlaySessionFromSetUpToQuit) {
   EXPECT_EQ(entriesOf(interface), (std::set<std::string>{".quillmark-backup", "AddOns"}));
   EXPECT_EQ(entriesOf(interface + "/AddOns"), std::set<std::string>{"Quillmark"})
       << "the world map paths are off";
+  EXPECT_EQ(entriesOf(game + "/_classic_era_/Interface/AddOns"), std::set<std::string>{"Quillmark"});
   EXPECT_NE(readAll(interface + "/AddOns/Quillmark/Quillmark.toc").find("## Version: 1.0.0"),
             std::string::npos);
 
