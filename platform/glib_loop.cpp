@@ -29,14 +29,19 @@ GlibLoop::GlibLoop(GMainContext* context)
 GlibLoop::~GlibLoop() {
   assertLoopThread();
   // Drops what is pending while still current: what a dropped callback
-  // destroys (a suspended coroutine) may reach the loop, and post or start a
-  // timer again.
-  while (dropPending()) {
-  }
+  // destroys (a suspended coroutine) may reach the loop.
+  dropAll();
   g_source_destroy(source_);
   g_source_unref(source_);
   releaseCurrent();
   g_main_context_unref(context_);
+}
+
+void GlibLoop::dropAll() {
+  assertLoopThread();
+  // A dropped callback may post or start a timer again.
+  while (dropPending()) {
+  }
 }
 
 bool GlibLoop::dropPending() {

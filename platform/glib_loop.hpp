@@ -30,6 +30,10 @@ class GlibLoop final : public Loop {
   void cancelTimer(TimerId id) override;
   std::int64_t nowMs() const override;
 
+  // Drops every posted callback and timer without running them, and what
+  // dropping them posts or starts in turn. Loop thread only.
+  void dropAll();
+
  private:
   static gboolean dispatch(GSource* source, GSourceFunc, gpointer) noexcept;
   void runTurn();

@@ -31,8 +31,14 @@ Application::Application(ApplicationContext context, std::vector<std::string> ar
 }
 
 Application::~Application() {
+  // The handler a page installed writes into its window, which goes first;
+  // what the dropped work fails with from here on goes to standard error.
+  setUnhandledFailureHandler({});
   windows_.clear();
   for (auto it = services_.rbegin(); it != services_.rend(); ++it) (*it)->stop();
+  // Work still pending (suspended coroutines) may reach the services as it is
+  // dropped, a transfer cancelling itself for one: it goes while they exist.
+  loop_.dropAll();
   while (!services_.empty()) services_.pop_back();
   g_object_unref(gtk_);
 }
