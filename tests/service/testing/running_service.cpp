@@ -5,15 +5,15 @@
 namespace quillmark::devservice::testing {
 namespace {
 
-DevService& started(DevService& service) {
-  service.start(0);
+DevService& started(DevService& service, int port) {
+  service.start(port);
   return service;
 }
 
 }  // namespace
 
-RunningService::RunningService(ServiceOptions options)
-    : service_(std::move(options)), client_("127.0.0.1", started(service_).port()) {
+RunningService::RunningService(ServiceOptions options, int port)
+    : service_(std::move(options)), client_("127.0.0.1", started(service_, port).port()) {
   client_.set_read_timeout(10, 0);
 }
 

@@ -13,7 +13,8 @@ namespace quillmark::devservice::testing {
 
 class RunningService {
  public:
-  explicit RunningService(ServiceOptions options = {});
+  // On a free port unless `port` names one; throws when it cannot listen there.
+  explicit RunningService(ServiceOptions options = {}, int port = 0);
 
   DevService& service() { return service_; }
   httplib::Client& http() { return client_; }
