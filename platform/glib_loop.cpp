@@ -30,14 +30,14 @@ GlibLoop::~GlibLoop() {
   assertLoopThread();
   // Drops what is pending while still current: what a dropped callback
   // destroys (a suspended coroutine) may reach the loop.
-  dropAll();
+  dropAllPending();
   g_source_destroy(source_);
   g_source_unref(source_);
   releaseCurrent();
   g_main_context_unref(context_);
 }
 
-void GlibLoop::dropAll() {
+void GlibLoop::dropAllPending() {
   assertLoopThread();
   // A dropped callback may post or start a timer again.
   while (dropPending()) {

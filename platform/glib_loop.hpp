@@ -30,9 +30,9 @@ class GlibLoop final : public Loop {
   void cancelTimer(TimerId id) override;
   std::int64_t nowMs() const override;
 
-  // Drops every posted callback and timer without running them, and what
-  // dropping them posts or starts in turn. Loop thread only.
-  void dropAll();
+  // Drops every posted callback and timer unrun, and what dropping them
+  // posts or starts in turn, as the destructor does.
+  void dropAllPending();
 
  private:
   static gboolean dispatch(GSource* source, GSourceFunc, gpointer) noexcept;

@@ -3,6 +3,7 @@
 #include "platform/fail_fast.hpp"
 #include "platform/linux/argument_vector.hpp"
 #include "platform/linux/process_arguments.hpp"
+#include "ui/async/loop.hpp"
 
 #include <cstdlib>
 #include <exception>
@@ -31,15 +32,20 @@ Application::Application(ApplicationContext context, std::vector<std::string> ar
 }
 
 Application::~Application() {
-  // The handler a page installed writes into its window, which goes first;
-  // what the dropped work fails with from here on goes to standard error.
+  // Pending work is dropped while what it may reach still exists (a dropped
+  // coroutine unwinds into the windows and services): what is pending now,
+  // what stopping the services posted, and what each service left as it
+  // went, before the older services go.
+  loop_.dropAllPending();
+  // The page a failure handler writes into goes with its window.
   setUnhandledFailureHandler({});
   windows_.clear();
   for (auto it = services_.rbegin(); it != services_.rend(); ++it) (*it)->stop();
-  // Work still pending (suspended coroutines) may reach the services as it is
-  // dropped, a transfer cancelling itself for one: it goes while they exist.
-  loop_.dropAll();
-  while (!services_.empty()) services_.pop_back();
+  loop_.dropAllPending();
+  while (!services_.empty()) {
+    services_.pop_back();
+    loop_.dropAllPending();
+  }
   g_object_unref(gtk_);
 }
 

@@ -10,7 +10,8 @@
 //   3. each time a window's page starts to load, before its scripts run, the
 //      page step runs.
 // Destroying it closes the windows, stops every service and then destroys
-// them, both newest first (shell_service.hpp).
+// them, both newest first (shell_service.hpp); the loop's pending work is
+// dropped before each of these steps, while what it may reach still exists.
 // Main thread only, except where a member says otherwise.
 #pragma once
 

@@ -2,6 +2,10 @@
 
 #include <gtk/gtk.h>
 
+#ifdef QUILLMARK_AUTOMATION
+#include "platform/linux/automation.hpp"
+#endif
+
 #include <memory>
 
 namespace quillmark {
@@ -13,15 +17,7 @@ struct PendingPick {
   FolderDialog::Done done;
 };
 
-void answered(GtkNativeDialog* dialog, gint response, gpointer data) {
-  std::unique_ptr<PendingPick> pick(static_cast<PendingPick*>(data));
-  std::optional<std::string> folder;
-  if (response == GTK_RESPONSE_ACCEPT) {
-    gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
-    if (chosen != nullptr) folder = chosen;
-    g_free(chosen);
-  }
-  g_object_unref(dialog);
+void finishPick(std::unique_ptr<PendingPick> pick, std::optional<std::string> folder) {
   if (folder) {
     try {
       (*pick->grant)(*folder);
@@ -33,9 +29,43 @@ void answered(GtkNativeDialog* dialog, gint response, gpointer data) {
   pick->done(std::move(folder), nullptr);
 }
 
+void answered(GtkNativeDialog* dialog, gint response, gpointer data) {
+  std::unique_ptr<PendingPick> pick(static_cast<PendingPick*>(data));
+  std::optional<std::string> folder;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    gchar* chosen = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog));
+    if (chosen != nullptr) folder = chosen;
+    g_free(chosen);
+  }
+  g_object_unref(dialog);
+  finishPick(std::move(pick), std::move(folder));
+}
+
+#ifdef QUILLMARK_AUTOMATION
+struct StandInAnswer {
+  std::unique_ptr<PendingPick> pick;
+  std::string folder;
+};
+
+// The stand-in answers later, on the main loop, as the user would.
+gboolean answerAsStandIn(gpointer data) {
+  std::unique_ptr<StandInAnswer> answer(static_cast<StandInAnswer*>(data));
+  finishPick(std::move(answer->pick), std::move(answer->folder));
+  return G_SOURCE_REMOVE;
+}
+#endif
+
 }  // namespace
 
 void FolderDialog::pickFolder(const std::string& title, Done done) {
+#ifdef QUILLMARK_AUTOMATION
+  if (std::optional<std::string> folder = automationFolderAnswer()) {
+    auto* answer = new StandInAnswer{
+        std::make_unique<PendingPick>(PendingPick{&grant_, std::move(done)}), std::move(*folder)};
+    g_idle_add(&answerAsStandIn, answer);
+    return;
+  }
+#endif
   MainWindow* main = application_ != nullptr ? application_->window("main") : nullptr;
   GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
       title.c_str(), main != nullptr ? main->gtkWindow() : nullptr,

@@ -3,7 +3,8 @@
 // calls back once on the main thread: with the chosen folder, or none when the
 // user cancelled. A chosen folder is granted first, with everything below it,
 // for every file operation; when granting fails the callback gets that failure
-// and no folder.
+// and no folder. A driven run of a test build answers without showing it
+// (platform/linux/automation.hpp).
 #pragma once
 
 #include "platform/linux/application.hpp"

@@ -2,6 +2,10 @@
 
 #include "ui/text/url.hpp"
 
+#ifdef QUILLMARK_AUTOMATION
+#include "platform/linux/automation.hpp"
+#endif
+
 #include <libsoup/soup.h>
 
 #include <optional>
@@ -80,11 +84,19 @@ WebView::WebView(const PageFiles& files, std::optional<Colour> background) : fil
   webkit_settings_set_hardware_acceleration_policy(settings,
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
+#ifdef QUILLMARK_AUTOMATION
+  const gboolean automated = automationRequested();
+#else
+  constexpr gboolean automated = FALSE;
+#endif
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
                                        "user-content-manager", content_, "settings", settings,
-                                       nullptr));
+                                       "is-controlled-by-automation", automated, nullptr));
   g_object_unref(settings);
   g_object_ref_sink(view_);
+#ifdef QUILLMARK_AUTOMATION
+  if (automated) acceptAutomation(context_, view_);
+#endif
   if (background) {
     GdkRGBA rgba{background->red / 255.0, background->green / 255.0, background->blue / 255.0,
                  background->alpha / 255.0};

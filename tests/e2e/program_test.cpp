@@ -2,6 +2,7 @@
 // manager, a session bus of its own and XDG folders in a temporary home. The
 // test plays the desktop's tray host and the window manager's close.
 #include "tests/e2e/earlier_run.hpp"
+#include "tests/e2e/program.hpp"
 #include "tests/e2e/x11_display.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/host/desktop_session.hpp"
@@ -25,6 +26,7 @@ using namespace std::chrono_literals;
 using testing::ChildProcess;
 using testing::DesktopSession;
 using testing::iterateUntil;
+using testing::startProgram;
 using testing::StandInWatcher;
 using testing::TrayClient;
 using testing::Window;
@@ -33,13 +35,7 @@ using testing::X11Display;
 class ProgramTest : public ::testing::Test {
  protected:
   std::unique_ptr<ChildProcess> start(std::vector<std::string> arguments = {}) {
-    std::vector<std::string> argv{std::string(QUILLMARK_BIN_DIR) + "/quillmark"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    auto environment = desktop.environment();
-    // The program ends through exit() without taking everything down, by
-    // design, so a sanitizer build's leak report at exit says nothing.
-    environment["ASAN_OPTIONS"] = "detect_leaks=0";
-    return std::make_unique<ChildProcess>(argv, environment);
+    return startProgram(desktop, arguments);
   }
 
   // The window "main" of the one running program. The waits here are only

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <exception>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -41,43 +39,52 @@ TEST(Application, QuittingStopsEveryServiceBeforeAnyGoesAndTheyGoNewestFirst) {
 }
 
 // What a dropped coroutine holds may reach a service as it goes (a transfer
-// cancels itself), so pending work is dropped after the services stop and
-// before they go.
-TEST(Application, WorkPendingAtTheEndIsDroppedWhileTheServicesStillExist) {
+// cancels itself through the grants it was checked against), so the work
+// still pending at the end, what stopping the services posts and what a
+// service posts as it goes are all dropped before the older services go.
+TEST(Application, WorkPendingAtTheEndIsDroppedWhileTheServicesItMayReachStillExist) {
   struct LogsWhenDropped {
     std::vector<std::string>& log;
-    ~LogsWhenDropped() { log.push_back("dropped"); }
+    std::string what;
+    ~LogsWhenDropped() { log.push_back("dropped " + what); }
+  };
+  // Leaves work pending on the loop as it stops and as it goes, as the HTTP
+  // client does with the exchanges it fails.
+  class PostingService final : public ShellService {
+   public:
+    explicit PostingService(std::vector<std::string>& log) : log_(log) {}
+    ~PostingService() override {
+      log_.push_back("gone posting");
+      pend("as it went");
+    }
+    void initialise(Application& application) override { loop_ = &application.loop(); }
+    void stop() override {
+      log_.push_back("stopped posting");
+      pend("at its stop");
+    }
+    void pend(const std::string& what) {
+      auto pending = std::make_shared<LogsWhenDropped>(log_, what);
+      loop_->post([pending] {});
+    }
+
+   private:
+    std::vector<std::string>& log_;
+    Loop* loop_ = nullptr;
   };
   std::vector<std::string> log;
   std::unique_ptr<Application> application =
-      ApplicationBuilder().service(std::make_unique<LoggingService>("http", log)).build(build_context({}), {});
-  auto pending = std::make_shared<LogsWhenDropped>(log);
+      ApplicationBuilder()
+          .service(std::make_unique<LoggingService>("grants", log))
+          .service(std::make_unique<PostingService>(log))
+          .build(build_context({}), {});
+  auto pending = std::make_shared<LogsWhenDropped>(log, "pending");
   application->loop().post([pending] {});
   pending.reset();
 
   application.reset();
-  EXPECT_EQ(log, (std::vector<std::string>{"stopped http", "dropped", "gone http"}));
-}
-
-// Work still pending when the program ends is dropped, and what a dropped
-// coroutine failed with is reported then. The handler a page installed writes
-// into that page's window, which has gone by then: such failures go to
-// standard error instead.
-TEST(Application, FailuresReportedWhileItGoesDoNotReachTheHandlerSetWhileItRan) {
-  struct FailsWhenDropped {
-    ~FailsWhenDropped() {
-      reportUnhandledFailure(std::make_exception_ptr(std::runtime_error("dropped")));
-    }
-  };
-  std::vector<std::string> log;
-  std::unique_ptr<Application> application = ApplicationBuilder().build(build_context({}), {});
-  setUnhandledFailureHandler([&log](std::exception_ptr) { log.push_back("handled"); });
-  auto dropped = std::make_shared<FailsWhenDropped>();
-  application->loop().post([dropped] {});
-  dropped.reset();
-
-  application.reset();
-  EXPECT_EQ(log, std::vector<std::string>{});
+  EXPECT_EQ(log, (std::vector<std::string>{"dropped pending", "stopped posting", "stopped grants",
+                                           "dropped at its stop", "gone posting",
+                                           "dropped as it went", "gone grants"}));
 }
 
 }  // namespace

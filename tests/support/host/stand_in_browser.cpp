@@ -17,18 +17,7 @@ StandInBrowser::StandInBrowser() {
   opened_ = home_ + "/opened-url";
   ::setenv("XDG_DATA_HOME", (home_ + "/data").c_str(), 1);
   ::setenv("XDG_CONFIG_HOME", (home_ + "/config").c_str(), 1);
-  files::mkdir(home_ + "/data/applications");
-  files::mkdir(home_ + "/config");
-  // Written to a side file and moved, so the test never reads half a URL.
-  files::writeFile(home_ + "/data/applications/stand-in-browser.desktop",
-                   "[Desktop Entry]\nType=Application\nName=Stand-in browser\n"
-                   "Exec=sh -c 'printf %%s \"$1\" > " + opened_ + ".part && mv " + opened_ +
-                       ".part " + opened_ + "' sh %u\n"
-                   "MimeType=x-scheme-handler/https;x-scheme-handler/http;\n");
-  files::writeFile(home_ + "/config/mimeapps.list",
-                   "[Default Applications]\n"
-                   "x-scheme-handler/https=stand-in-browser.desktop\n"
-                   "x-scheme-handler/http=stand-in-browser.desktop\n");
+  installStandInBrowser(home_ + "/data", home_ + "/config", opened_);
 }
 
 std::optional<std::string> StandInBrowser::waitForOpenedUrl() const {
@@ -40,6 +29,22 @@ std::optional<std::string> StandInBrowser::waitForOpenedUrl() const {
 }
 
 void StandInBrowser::reset() const { ::unlink(opened_.c_str()); }
+
+void installStandInBrowser(const std::string& dataHome, const std::string& configHome,
+                           const std::string& openedFile) {
+  files::mkdir(dataHome + "/applications");
+  files::mkdir(configHome);
+  // Written to a side file and moved, so the test never reads half a URL.
+  files::writeFile(dataHome + "/applications/stand-in-browser.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Stand-in browser\n"
+                   "Exec=sh -c 'printf %%s \"$1\" > " + openedFile + ".part && mv " + openedFile +
+                       ".part " + openedFile + "' sh %u\n"
+                   "MimeType=x-scheme-handler/https;x-scheme-handler/http;\n");
+  files::writeFile(configHome + "/mimeapps.list",
+                   "[Default Applications]\n"
+                   "x-scheme-handler/https=stand-in-browser.desktop\n"
+                   "x-scheme-handler/http=stand-in-browser.desktop\n");
+}
 
 const StandInBrowser& standInBrowser() {
   static StandInBrowser instance;

@@ -25,4 +25,10 @@ class StandInBrowser {
 
 const StandInBrowser& standInBrowser();
 
+// Makes that browser the default one of the XDG data and configuration
+// folders given, for a program started with them: it writes the URL it was
+// given to `openedFile`.
+void installStandInBrowser(const std::string& dataHome, const std::string& configHome,
+                           const std::string& openedFile);
+
 }  // namespace quillmark::testing

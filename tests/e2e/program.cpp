@@ -1,0 +1,18 @@
+#include "tests/e2e/program.hpp"
+
+namespace quillmark::testing {
+
+std::unique_ptr<ChildProcess> startProgram(const DesktopSession& desktop,
+                                           const std::vector<std::string>& arguments,
+                                           const std::map<std::string, std::string>& environment) {
+  std::vector<std::string> argv{std::string(QUILLMARK_BIN_DIR) + "/quillmark"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  auto merged = desktop.environment();
+  // The program ends through exit() without taking everything down, by
+  // design, so a sanitizer build's leak report at exit says nothing.
+  merged["ASAN_OPTIONS"] = "detect_leaks=0";
+  for (const auto& [name, value] : environment) merged[name] = value;
+  return std::make_unique<ChildProcess>(argv, merged);
+}
+
+}  // namespace quillmark::testing

@@ -1,0 +1,19 @@
+// The real program, started by a test on its private desktop with the
+// desktop's environment plus `environment`.
+#pragma once
+
+#include "tests/support/child_process.hpp"
+#include "tests/support/host/desktop_session.hpp"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quillmark::testing {
+
+std::unique_ptr<ChildProcess> startProgram(const DesktopSession& desktop,
+                                           const std::vector<std::string>& arguments = {},
+                                           const std::map<std::string, std::string>& environment = {});
+
+}  // namespace quillmark::testing

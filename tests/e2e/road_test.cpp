@@ -1,0 +1,326 @@
+// The road of a play session through the real program, driven through its
+// page with WebDriver against the development service on the service root the
+// build compiled in: set-up, sign-in, the addon install, uploads, Tester, a
+// second start and Quit. The folder dialog's stand-in (test builds) answers
+// with the sample game install, through the dialog's own grant.
+#include "tests/e2e/program.hpp"
+#include "tests/e2e/x11_display.hpp"
+#include "tests/service/testing/running_service.hpp"
+#include "tests/support/host/desktop_session.hpp"
+#include "tests/support/host/main_context.hpp"
+#include "tests/support/host/stand_in_browser.hpp"
+#include "tests/support/host/tray_watcher.hpp"
+#include "tests/support/host/web_driver.hpp"
+#include "platform/process_runner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <iterator>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quillmark {
+namespace {
+
+using namespace std::chrono_literals;
+using devservice::testing::RunningService;
+using testing::ChildProcess;
+using testing::DesktopSession;
+using testing::iterateUntil;
+using testing::WebDriver;
+
+// The port of the service root in the build's settings.
+constexpr int kServicePort = 47831;
+
+// The development service on the build's root. Another test run on this
+// machine may hold the port for a while: wait for it, within reason.
+std::unique_ptr<RunningService> serviceOnTheBuildsRoot() {
+  auto deadline = std::chrono::steady_clock::now() + 5min;
+  for (;;) {
+    try {
+      return std::make_unique<RunningService>(devservice::ServiceOptions{}, kServicePort);
+    } catch (const std::runtime_error&) {
+      if (std::chrono::steady_clock::now() > deadline) throw;
+      std::this_thread::sleep_for(500ms);
+    }
+  }
+}
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::set<std::string> entriesOf(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+void replaceOnce(std::string& text, const std::string& from, const std::string& to) {
+  std::size_t at = text.find(from);
+  if (at == std::string::npos) throw std::runtime_error("no " + from + " in the saved data");
+  text.replace(at, from.size(), to);
+}
+
+// As the game writes its saved data: a whole new file moved into place.
+void writeAsTheGame(const std::string& path, const std::string& content) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path + ".new", std::ios::binary) << content;
+  std::filesystem::rename(path + ".new", path);
+}
+
+// The value of an upload's form part, when it has one.
+std::optional<std::string> partOf(const nlohmann::json& upload, const std::string& name) {
+  for (const nlohmann::json& part : upload["parts"]) {
+    if (part["name"] == name && part.contains("value")) return part["value"].get<std::string>();
+  }
+  return std::nullopt;
+}
+
+class RoadTest : public ::testing::Test {
+ protected:
+  RoadTest() : service(serviceOnTheBuildsRoot()) {
+    auto laidOut = runProcess(QUILLMARK_SOURCE_DIR "/scripts/sample-game", {game});
+    if (laidOut.code != 0) throw std::runtime_error("sample-game failed: " + laidOut.stderrBytes);
+    testing::installStandInBrowser(desktop.dataHome(), desktop.configHome(), openedUrl);
+  }
+
+  // Waits until a button of that text is there and enabled, and clicks it.
+  // The element itself gets the click: the page moves under the pointer while
+  // lines above the button come and go, and a click at the place the button
+  // had a moment before may miss it.
+  bool clickWhenReady(const std::string& text, std::chrono::milliseconds timeout = 60s) {
+    return iterateUntil([&] {
+      std::optional<std::string> button = driver.findWithText("button", text);
+      if (!button || driver.property(*button, "disabled") == true) return false;
+      clickElement(*button);
+      return true;
+    }, timeout);
+  }
+
+  void clickElement(const std::string& element) {
+    driver.execute("arguments[0].click();", nlohmann::json::array({WebDriver::reference(element)}));
+  }
+
+  std::unique_ptr<ChildProcess> start(const std::vector<std::string>& arguments = {}) {
+    return testing::startProgram(desktop, arguments,
+                                 {{"WEBKIT_INSPECTOR_SERVER", driver.inspectorAddress()},
+                                  {"QUILLMARK_AUTOMATION_FOLDER", game}});
+  }
+
+  // The text of the first element matching `css` as the page holds it (the
+  // theme writes some in capitals); empty while there is none.
+  std::string textOf(const std::string& css) {
+    std::optional<std::string> element = driver.findIfAny(css);
+    return element ? driver.property(*element, "textContent").get<std::string>() : "";
+  }
+
+  // Waits until the element's text is `expected`. The bounds here are only
+  // upper bounds, generous for a sanitizer build on a loaded machine.
+  bool waitForText(const std::string& css, const std::string& expected,
+                   std::chrono::milliseconds timeout = 60s) {
+    return iterateUntil([&] { return textOf(css) == expected; }, timeout);
+  }
+
+  // The uploads the service took into the account's slot, or a character's.
+  std::vector<nlohmann::json> uploadsOf(const std::string& account, const std::string& character = "") {
+    for (const nlohmann::json& slot : service->control("GET", "/control/uploads")) {
+      const nlohmann::json& key = slot["key"];
+      if (key["account"] != account || key["kind"] != (character.empty() ? "account" : "character") ||
+          key.value("character", "") != character) {
+        continue;
+      }
+      return slot["uploads"].get<std::vector<nlohmann::json>>();
+    }
+    return {};
+  }
+
+  std::string heldCharacter(const std::string& account, const std::string& character) {
+    httplib::Params query{{"account", account}, {"accountKey", accountKey(account)},
+                          {"kind", "character"}, {"character", character}};
+    auto answer = service->http().Get("/control/uploads/content", query, httplib::Headers{});
+    return answer && answer->status == 200 ? answer->body : "";
+  }
+
+  // How many requests of the program the service has seen to `path` below its root.
+  int requestsTo(const std::string& method, const std::string& path) {
+    int count = 0;
+    for (const nlohmann::json& request : service->control("GET", "/control/requests")) {
+      if (request["method"] == method && request["path"] == path) ++count;
+    }
+    return count;
+  }
+
+  // The game account key the program sends the account's uploads under.
+  std::string accountKey(const std::string& account) {
+    for (const nlohmann::json& slot : service->control("GET", "/control/uploads")) {
+      if (slot["key"]["account"] == account) return slot["key"]["accountKey"];
+    }
+    return "";
+  }
+
+  std::unique_ptr<testing::TrayClient> trayOf(testing::StandInWatcher& tray) {
+    std::string item = tray.waitForItem(60s);
+    if (item.empty()) throw std::runtime_error("no tray item registered");
+    return std::make_unique<testing::TrayClient>(desktop.busAddress(), item);
+  }
+
+  testing::Window mainWindow() {
+    auto window = x11.waitForWindow("main", 60s);
+    if (!window) throw std::runtime_error("the program made no window \"main\"");
+    return *window;
+  }
+
+  DesktopSession desktop;
+  testing::X11Display x11{desktop.display()};
+  testing::StandInWatcher watcher{desktop.busAddress()};
+  std::unique_ptr<RunningService> service;
+  WebDriver driver;
+  const std::string game = desktop.home() + "/Games/World of Warcraft";
+  const std::string forever = game + "/_forever_";
+  const std::string openedUrl = desktop.home() + "/opened-url";
+};
+
+TEST_F(RoadTest, FirstStartShowsTheSetUpFlowOnTheGameStep) {
+  auto program = start();
+  driver.startSession();
+
+  ASSERT_TRUE(waitForText("#step-title", "Find your game")) << textOf("main");
+  EXPECT_EQ(textOf(".chapter"), "Step 1 of 4");
+  EXPECT_EQ(textOf(".steps [aria-current=step]"), "Game");
+  // Linux has no default install roots: nothing is found until a folder is chosen.
+  EXPECT_TRUE(waitForText(".note.warn .note-title",
+                          "No WoW: Forever or Classic Era folder was found"))
+      << textOf(".note.warn");
+  std::optional<std::string> next = driver.findWithText("button", "Next");
+  ASSERT_TRUE(next.has_value());
+  EXPECT_EQ(driver.property(*next, "disabled"), true);
+  EXPECT_TRUE(program->running());
+}
+
+TEST_F(RoadTest, APlaySessionFromSetUpToQuit) {
+  auto program = start();
+  driver.startSession();
+  ASSERT_TRUE(waitForText("#step-title", "Find your game"));
+
+  // The folder: the dialog's stand-in answers with the install root, which
+  // holds a folder of each game.
+  ASSERT_TRUE(clickWhenReady("Choose folder…"));
+  ASSERT_TRUE(clickWhenReady("Use these folders")) << textOf("main");
+  ASSERT_TRUE(waitForText(".chosen .path", forever)) << textOf("main");
+  EXPECT_EQ(textOf(".quest-head .marker"), "\u2714");
+
+  // Sign-in: the person approves the code in the browser, the admin lets the
+  // new account in, and the person approves this computer.
+  ASSERT_TRUE(clickWhenReady("Next"));
+  ASSERT_TRUE(waitForText("#step-title", "Sign in with Discord")) << textOf("main");
+  ASSERT_TRUE(clickWhenReady("Sign in with Discord"));
+  ASSERT_TRUE(iterateUntil([&] { return !textOf(".code-box .code").empty(); }, 60s)) << textOf("main");
+  std::string code = textOf(".code-box .code");
+  ASSERT_TRUE(iterateUntil([&] { return std::filesystem::exists(openedUrl); }, 60s))
+      << "the program opened no sign-in page";
+  EXPECT_EQ(readAll(openedUrl), service->service().url() + "api/device/verify?code=" + code);
+
+  service->control("POST", "/control/device/approve", {{"userCode", code}, {"name", "Tavek"}});
+  ASSERT_TRUE(waitForText("#step-title", "Waiting for approval")) << textOf("main");
+  std::string account = service->control("GET", "/control/device")[0]["account"];
+  service->control("POST", "/control/accounts/standing", {{"account", account}, {"standing", "approved"}});
+  ASSERT_TRUE(waitForText("#step-title", "Ready to play")) << textOf("main");
+  EXPECT_EQ(textOf(".quest p.gold, .quest .q-gold"), "Tavek");
+
+  // The addon: the release of the service, swapped into AddOns; of the
+  // staging only the backup folder stays beside it.
+  ASSERT_TRUE(waitForText(".addon [role=status]",
+                          "Addon installed (v1.0.0). If WoW is open, type /reload (or restart the "
+                          "game) to load it.",
+                          120s))
+      << textOf("main");
+  const std::string interface = forever + "/Interface";
+  EXPECT_EQ(entriesOf(interface), (std::set<std::string>{".quillmark-backup", "AddOns"}));
+  EXPECT_EQ(entriesOf(interface + "/AddOns"), std::set<std::string>{"Quillmark"})
+      << "the world map paths are off";
+  EXPECT_EQ(entriesOf(game + "/_classic_era_/Interface/AddOns"), std::set<std::string>{"Quillmark"});
+  EXPECT_NE(readAll(interface + "/AddOns/Quillmark/Quillmark.toc").find("## Version: 1.0.0"),
+            std::string::npos);
+
+  // Uploads: the sample's saved data went up at once. A character's file the
+  // game writes now goes up whole, and its next version as a delta the
+  // service applies to what it holds.
+  ASSERT_TRUE(iterateUntil([&] {
+    return uploadsOf(account).size() == 1 && uploadsOf(account, "Brannoc").size() == 1;
+  }, 60s))
+      << service->control("GET", "/control/uploads").dump();
+  const std::string characters = forever + "/WTF/Account/SAMPLE#1/Emberreach";
+  std::string saved = readAll(characters + "/Brannoc/SavedVariables/Quillmark.lua");
+  replaceOnce(saved, "\"Brannoc\"", "\"Seraphine\"");
+  const std::string file = characters + "/Seraphine/SavedVariables/Quillmark.lua";
+  writeAsTheGame(file, saved);
+  ASSERT_TRUE(iterateUntil([&] { return uploadsOf(account, "Seraphine").size() == 1; }, 60s))
+      << service->control("GET", "/control/uploads").dump();
+  EXPECT_FALSE(partOf(uploadsOf(account, "Seraphine")[0], "format")) << "sent whole";
+  EXPECT_NE(heldCharacter(account, "Seraphine").find("\"Seraphine\""), std::string::npos);
+
+  replaceOnce(saved, "\t\t}, -- [4]\n\t},",
+              "\t\t}, -- [4]\n\t\t{\n\t\t\t[\"t\"] = 1765875000,\n\t\t\t[\"kind\"] = \"LOGOUT\",\n"
+              "\t\t\t[\"zone\"] = \"Goldshire\",\n\t\t}, -- [5]\n\t},");
+  writeAsTheGame(file, saved);
+  ASSERT_TRUE(iterateUntil([&] { return uploadsOf(account, "Seraphine").size() == 2; }, 60s))
+      << service->control("GET", "/control/uploads").dump();
+  EXPECT_EQ(partOf(uploadsOf(account, "Seraphine")[1], "format"), "delta/1");
+  EXPECT_NE(heldCharacter(account, "Seraphine").find("Goldshire"), std::string::npos)
+      << heldCharacter(account, "Seraphine");
+
+  // Tester switched off on the service: once the program has checked the
+  // account, a new version of the file waits on this computer.
+  ASSERT_TRUE(clickWhenReady("Finish"));
+  service->control("POST", "/control/accounts/tester", {{"account", account}, {"tester", false}});
+  ASSERT_TRUE(clickWhenReady("Check now"));
+  ASSERT_TRUE(waitForText(".settings [role=status].q-gold",
+                          "Off: your play stays on this computer and nothing is sent."))
+      << textOf("main");
+  const int sent = requestsTo("POST", "/api/uploads");
+  replaceOnce(saved, "\"Goldshire\"", "\"Stormwind City\"");
+  writeAsTheGame(file, saved);
+  // "Check now" rescans the saved data too: once it is over, the file has
+  // been looked at.
+  // The check before may still be running, and the button that starts it
+  // is disabled until it is over.
+  const int checks = requestsTo("GET", "/api/me");
+  ASSERT_TRUE(iterateUntil([&] {
+    std::optional<std::string> button = driver.findWithText("button", "Check now");
+    bool idle = button && driver.property(*button, "disabled") != true;
+    if (requestsTo("GET", "/api/me") > checks) return idle;
+    if (idle) clickElement(*button);
+    return false;
+  }, 60s));
+  EXPECT_EQ(requestsTo("POST", "/api/uploads"), sent);
+  EXPECT_EQ(uploadsOf(account, "Seraphine").size(), 2u);
+  EXPECT_EQ(heldCharacter(account, "Seraphine").find("Stormwind City"), std::string::npos);
+
+  // A second start hands over to this one, which shows its window again.
+  auto tray = trayOf(watcher);
+  testing::Window window = mainWindow();
+  clickElement(driver.find("app-title-bar button.close"));
+  ASSERT_TRUE(x11.waitForViewable(window, false));
+  auto second = testing::startProgram(desktop);
+  EXPECT_EQ(second->waitForExit(60s), 0) << second->errors();
+  EXPECT_TRUE(x11.waitForViewable(window, true));
+
+  // "Quit" in the tray ends the program with 0.
+  tray->clickMenuItem("Quit");
+  EXPECT_EQ(program->waitForExit(60s), 0) << program->errors();
+}
+
+}  // namespace
+}  // namespace quillmark
