@@ -3,9 +3,11 @@
 // service on the service root. The feed then offers a later build of the
 // program. The program downloads it, checks its signature, installs it over
 // its own executable file once nothing holds the install, and starts again;
-// the new start is the later build and says that the update took.
+// the new start is the later build and says that the update took. The page
+// is read through WebDriver, attached to each start's remote inspector.
 #include "quillmark/build_settings.hpp"
 #include "tests/e2e/earlier_run.hpp"
+#include "tests/e2e/program.hpp"
 #include "tests/e2e/private_network.hpp"
 #include "tests/e2e/x11_display.hpp"
 #include "tests/service/testing/running_service.hpp"
@@ -14,6 +16,7 @@
 #include "tests/support/host/desktop_session.hpp"
 #include "tests/support/host/main_context.hpp"
 #include "tests/support/host/tray_watcher.hpp"
+#include "tests/support/host/web_driver.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "ui/text/iso_time.hpp"
 
@@ -70,13 +73,9 @@ class AppUpdateTest : public ::testing::Test {
     testing::seedToken(desktop, service->signedIn().token);
   }
 
-  std::unique_ptr<ChildProcess> start(std::vector<std::string> arguments) {
-    std::vector<std::string> argv{installed};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    auto environment = desktop.environment();
-    // The program ends through exit(), so a leak report at exit says nothing.
-    environment["ASAN_OPTIONS"] = "detect_leaks=0";
-    return std::make_unique<ChildProcess>(argv, environment);
+  std::unique_ptr<ChildProcess> start(const std::vector<std::string>& arguments) {
+    return testing::startProgramAt(installed, desktop, arguments,
+                                   {{"WEBKIT_INSPECTOR_SERVER", driver.inspectorAddress()}});
   }
 
   std::unique_ptr<TrayClient> trayItem(StandInWatcher& watcher, std::size_t nth) {
@@ -99,6 +98,22 @@ class AppUpdateTest : public ::testing::Test {
     devservice::ServiceState& state = service->service().state();
     state.publishApp(devservice::makeAppRelease(kNext, "", package, "", state.options.signingKey,
                                                 isoTime(state.nowMs())));
+  }
+
+  // The footer's lines, once it shows the client's version `version`: the
+  // app update line, when there is one, and the version line.
+  std::vector<std::string> footerOnceItShows(const std::string& version) {
+    driver.startSession();
+    std::vector<std::string> lines;
+    bool shown = iterateUntil([&] {
+      lines = driver
+                  .execute("return Array.from(document.querySelectorAll('footer.app-foot p'), "
+                           "p => p.textContent)")
+                  .get<std::vector<std::string>>();
+      return !lines.empty() && lines.back().starts_with("Quillmark client " + version + " ");
+    }, 120s);
+    EXPECT_TRUE(shown) << (lines.empty() ? "no footer" : lines.back());
+    return lines;
   }
 
   // The versions the program named in its requests to the service.
@@ -129,6 +144,7 @@ class AppUpdateTest : public ::testing::Test {
   testing::TempDir installFolder;
   const std::string installed = installFolder.path() + "/quillmark";
   std::unique_ptr<RunningService> service;
+  testing::WebDriver driver;
   std::string folder;
   pid_t relaunched = -1;
 };
@@ -140,9 +156,13 @@ TEST_F(AppUpdateTest, AReleaseEventBringsTheLaterBuildWhileTheProgramSitsInTheTr
   ASSERT_NE(tray, nullptr) << program->errors();
   waitUntilSettled(*tray);
   EXPECT_EQ(versionsSeen(), std::set<std::string>{kCurrent});
+  EXPECT_EQ(footerOnceItShows(kCurrent).size(), 1u) << "no app update line while up to date";
 
   publishLaterBuild();  // tells the program's event stream
   expectInstalledAndStartedAgain(*program);
+  EXPECT_EQ(footerOnceItShows(kNext),
+            (std::vector<std::string>{"Updated to " + kNext + ".",
+                                      "Quillmark client " + kNext + " · Help and support on Discord"}));
 
   auto again = trayItem(watcher, 2);
   ASSERT_NE(again, nullptr) << program->errors();
@@ -170,6 +190,7 @@ TEST_F(AppUpdateTest, CheckNowInTheTrayBringsTheLaterBuildAndTheOpenWindowComesB
   publishLaterBuild();
   tray->clickMenuItem("Check now");
   expectInstalledAndStartedAgain(*program);
+  EXPECT_EQ(footerOnceItShows(kNext).front(), "Updated to " + kNext + ".");
 
   // Started again with --minimized, it still shows the window it had open.
   auto again = x11.waitForWindow("main", 60s);
