@@ -19,11 +19,6 @@ void HttpFetchService::initialise(Application& application) {
   fetch_ = hostFetch(*http_);
 }
 
-void HttpFetchService::stop() {
-  if (http_) http_->stop();
-  HostAccessService::stop();
-}
-
 void OpenerService::initialise(Application& application) {
   port_ = std::make_unique<HostUrlOpener>(access().guard(application), access().pool());
 }

@@ -78,8 +78,6 @@ class HttpFetchService final : public HostAccessService {
  public:
   using HostAccessService::HostAccessService;
   void initialise(Application& application) override;
-  // Fails the exchanges still running while what they check with still exists.
-  void stop() override;
 
   const Fetch& fetch() const { return fetch_; }
 

@@ -357,9 +357,7 @@ void HttpExchange::end() {
 HttpService::HttpService(Loop& loop, const AccessGuard& guard)
     : loop_(loop), guard_(guard), engine_(std::make_shared<detail::HttpEngine>()) {}
 
-HttpService::~HttpService() { stop(); }
-
-void HttpService::stop() {
+HttpService::~HttpService() {
   // The worker stops first, so that nothing reaches a transfer from it any more.
   engine_.reset();
   for (const std::weak_ptr<detail::HttpTransfer>& made : transfers_) {
@@ -384,7 +382,6 @@ HttpExchange HttpService::fetch(const std::string& url, const HttpRequest& reque
     transfer->request->set(CURLOPT_HEADERDATA, transfer.get());
     transfer->request->set(CURLOPT_WRITEFUNCTION, detail::onBodyBytes);
     transfer->request->set(CURLOPT_WRITEDATA, transfer.get());
-    if (!engine_) throw std::runtime_error("the HTTP client has stopped");
   } catch (...) {
     // Refused or malformed: it fails later, like a request that got no answer.
     {

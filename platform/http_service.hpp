@@ -75,11 +75,6 @@ class HttpService {
   HttpService& operator=(const HttpService&) = delete;
   ~HttpService();
 
-  // Stops the worker and fails what has not finished, as the end of the
-  // service does; a request made after that fails the same way. Later calls
-  // do nothing.
-  void stop();
-
   // Starts a request to the absolute `url`. `onAnswer` runs once, later, unless
   // the exchange ends first.
   HttpExchange fetch(const std::string& url, const HttpRequest& request, AnswerHandler onAnswer);

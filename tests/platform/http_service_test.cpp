@@ -463,29 +463,6 @@ TEST_F(HttpServiceTest, DestroyingTheServiceFailsTheRequestsAndReadsWaitingOnIt)
   answer->release();
 }
 
-// The program stops its services before any goes: what still waits on the
-// client fails then, while what the exchanges check with still exists.
-TEST_F(HttpServiceTest, StoppingTheServiceFailsWhatWaitsOnItAndWhatComesAfter) {
-  testing::EndlessBody endless(server, "/api/endless");
-  server.start();
-  Answer streamAnswer;
-  HttpExchange stream = fetch(api("endless"), {}, streamAnswer);
-  waitFor(streamAnswer);
-  EXPECT_EQ(readOnce(stream), "first");
-  std::exception_ptr readFailure;
-  stream.read([&](std::exception_ptr failure, std::optional<std::string>) { readFailure = failure; });
-
-  http->stop();
-  EXPECT_EQ(errorText(readFailure), "the HTTP client has stopped");
-  Answer later;
-  HttpExchange refused = fetch(api("endless"), {}, later);
-  waitFor(later);
-  EXPECT_EQ(errorText(later.failure), "the HTTP client has stopped");
-  endless.goOn();
-  EXPECT_TRUE(endless.clientWentAway());
-  http.reset();  // a second stop does nothing
-}
-
 TEST_F(HttpServiceTest, AMultipartFormArrivesPartByPartInItsOrder) {
   struct Part {
     std::string name, filename, contentType, content;
