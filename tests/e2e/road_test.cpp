@@ -170,8 +170,9 @@ class RoadTest : public ::testing::Test {
     return "";
   }
 
-  std::unique_ptr<testing::TrayClient> trayOf(testing::StandInWatcher& tray) {
-    std::string item = tray.waitForItem(60s);
+  // The program's tray item, once it has registered.
+  std::unique_ptr<testing::TrayClient> trayItem() {
+    std::string item = watcher.waitForItem(60s);
     if (item.empty()) throw std::runtime_error("no tray item registered");
     return std::make_unique<testing::TrayClient>(desktop.busAddress(), item);
   }
@@ -221,8 +222,8 @@ TEST_F(RoadTest, APlaySessionFromSetUpToQuit) {
   ASSERT_TRUE(waitForText(".chosen .path", forever)) << textOf("main");
   EXPECT_EQ(textOf(".quest-head .marker"), "\u2714");
 
-  // Sign-in: the person approves the code in the browser, the admin lets the
-  // new account in, and the person approves this computer.
+  // Sign-in: the person approves the code on the page the program opened in
+  // the browser; the new account waits for the admin, who lets it in.
   ASSERT_TRUE(clickWhenReady("Next"));
   ASSERT_TRUE(waitForText("#step-title", "Sign in with Discord")) << textOf("main");
   ASSERT_TRUE(clickWhenReady("Sign in with Discord"));
@@ -237,7 +238,7 @@ TEST_F(RoadTest, APlaySessionFromSetUpToQuit) {
   std::string account = service->control("GET", "/control/device")[0]["account"];
   service->control("POST", "/control/accounts/standing", {{"account", account}, {"standing", "approved"}});
   ASSERT_TRUE(waitForText("#step-title", "Ready to play")) << textOf("main");
-  EXPECT_EQ(textOf(".quest p.gold, .quest .q-gold"), "Tavek");
+  EXPECT_EQ(textOf(".quest .q-gold"), "Tavek");
 
   // The addon: the release of the service, swapped into AddOns; of the
   // staging only the backup folder stays beside it.
@@ -309,7 +310,7 @@ TEST_F(RoadTest, APlaySessionFromSetUpToQuit) {
   EXPECT_EQ(heldCharacter(account, "Seraphine").find("Stormwind City"), std::string::npos);
 
   // A second start hands over to this one, which shows its window again.
-  auto tray = trayOf(watcher);
+  auto tray = trayItem();
   testing::Window window = mainWindow();
   clickElement(driver.find("app-title-bar button.close"));
   ASSERT_TRUE(x11.waitForViewable(window, false));

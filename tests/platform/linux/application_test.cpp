@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,17 +10,32 @@
 namespace quillmark {
 namespace {
 
+// Work left on the loop, which notes when it is dropped unrun.
+std::function<void()> pendingWork(std::vector<std::string>& log, std::string what) {
+  auto marker = std::shared_ptr<void>(nullptr, [&log, what](void*) { log.push_back("dropped " + what); });
+  return [marker] {};
+}
+
 class LoggingService final : public ShellService {
  public:
-  LoggingService(std::string name, std::vector<std::string>& log) : name_(std::move(name)), log_(log) {}
-  ~LoggingService() override { log_.push_back("gone " + name_); }
+  LoggingService(std::string name, std::vector<std::string>& log, bool leavesWork = false)
+      : name_(std::move(name)), log_(log), leavesWork_(leavesWork) {}
+  ~LoggingService() override {
+    log_.push_back("gone " + name_);
+    if (leavesWork_) application_->loop().post(pendingWork(log_, "left by " + name_));
+  }
 
-  void initialise(Application&) override {}
-  void stop() override { log_.push_back("stopped " + name_); }
+  void initialise(Application& application) override { application_ = &application; }
+  void stop() override {
+    log_.push_back("stopped " + name_);
+    if (leavesWork_) application_->loop().post(pendingWork(log_, "posted at the stop of " + name_));
+  }
 
  private:
   std::string name_;
   std::vector<std::string>& log_;
+  bool leavesWork_;
+  Application* application_ = nullptr;
 };
 
 // A service's workers may use any service registered before it, so all of them
@@ -38,53 +54,21 @@ TEST(Application, QuittingStopsEveryServiceBeforeAnyGoesAndTheyGoNewestFirst) {
                                            "gone added", "gone second", "gone first"}));
 }
 
-// What a dropped coroutine holds may reach a service as it goes (a transfer
-// cancels itself through the grants it was checked against), so the work
-// still pending at the end, what stopping the services posts and what a
-// service posts as it goes are all dropped before the older services go.
-TEST(Application, WorkPendingAtTheEndIsDroppedWhileTheServicesItMayReachStillExist) {
-  struct LogsWhenDropped {
-    std::vector<std::string>& log;
-    std::string what;
-    ~LogsWhenDropped() { log.push_back("dropped " + what); }
-  };
-  // Leaves work pending on the loop as it stops and as it goes, as the HTTP
-  // client does with the exchanges it fails.
-  class PostingService final : public ShellService {
-   public:
-    explicit PostingService(std::vector<std::string>& log) : log_(log) {}
-    ~PostingService() override {
-      log_.push_back("gone posting");
-      pend("as it went");
-    }
-    void initialise(Application& application) override { loop_ = &application.loop(); }
-    void stop() override {
-      log_.push_back("stopped posting");
-      pend("at its stop");
-    }
-    void pend(const std::string& what) {
-      auto pending = std::make_shared<LogsWhenDropped>(log_, what);
-      loop_->post([pending] {});
-    }
-
-   private:
-    std::vector<std::string>& log_;
-    Loop* loop_ = nullptr;
-  };
+// Dropped work unwinds into what it used: it goes while the services it may
+// reach, those registered before the one that left it, still exist.
+TEST(Application, PendingWorkIsDroppedBeforeTheServicesItMayReachGo) {
   std::vector<std::string> log;
   std::unique_ptr<Application> application =
       ApplicationBuilder()
-          .service(std::make_unique<LoggingService>("grants", log))
-          .service(std::make_unique<PostingService>(log))
+          .service(std::make_unique<LoggingService>("first", log))
+          .service(std::make_unique<LoggingService>("second", log, true))
           .build(build_context({}), {});
-  auto pending = std::make_shared<LogsWhenDropped>(log, "pending");
-  application->loop().post([pending] {});
-  pending.reset();
+  application->loop().post(pendingWork(log, "waiting"));
 
   application.reset();
-  EXPECT_EQ(log, (std::vector<std::string>{"dropped pending", "stopped posting", "stopped grants",
-                                           "dropped at its stop", "gone posting",
-                                           "dropped as it went", "gone grants"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"dropped waiting", "stopped second", "stopped first",
+                                           "dropped posted at the stop of second", "gone second",
+                                           "dropped left by second", "gone first"}));
 }
 
 }  // namespace

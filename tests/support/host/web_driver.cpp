@@ -42,8 +42,11 @@ std::string elementOf(const nlohmann::json& reference) {
 }  // namespace
 
 WebDriver::WebDriver() {
-  inspector_ = "127.0.0.1:" + std::to_string(freePort());
-  port_ = freePort();
+  const int inspectorPort = freePort();
+  inspector_ = "127.0.0.1:" + std::to_string(inspectorPort);
+  do {
+    port_ = freePort();
+  } while (port_ == inspectorPort);
   driver_ = std::make_unique<ChildProcess>(std::vector<std::string>{
       "/usr/bin/WebKitWebDriver", "--port=" + std::to_string(port_), "--target=" + inspector_});
   // The driver answers its status once it listens.
