@@ -101,7 +101,9 @@ class AppUpdateTest : public ::testing::Test {
   }
 
   // The footer's lines, once it shows the client's version `version`: the
-  // app update line, when there is one, and the version line.
+  // app update line, when there is one, and the version line. A new start
+  // has the first one's environment, so its remote inspector takes the same
+  // address; the first start gives it up as it ends, just after starting it.
   std::vector<std::string> footerOnceItShows(const std::string& version) {
     driver.startSession();
     std::vector<std::string> lines;
@@ -163,6 +165,11 @@ TEST_F(AppUpdateTest, AReleaseEventBringsTheLaterBuildWhileTheProgramSitsInTheTr
   EXPECT_EQ(footerOnceItShows(kNext),
             (std::vector<std::string>{"Updated to " + kNext + ".",
                                       "Quillmark client " + kNext + " · Help and support on Discord"}));
+  // The new start read the install's marker and let it go.
+  std::string settings = testing::dataFolder(desktop) + "/recorder.json";
+  EXPECT_TRUE(iterateUntil(
+      [&] { return readAll(settings).find("appUpdateInstalling") == std::string::npos; }, 30s))
+      << readAll(settings);
 
   auto again = trayItem(watcher, 2);
   ASSERT_NE(again, nullptr) << program->errors();

@@ -12,15 +12,9 @@
 
 namespace quillmark::testing {
 
-namespace {
-
-using namespace std::chrono_literals;
-
 std::string dataFolder(const DesktopSession& desktop) {
   return desktop.configHome() + "/" + build_context(embeddedAssets()).package.identifier;
 }
-
-}  // namespace
 
 std::string seedChosenFolder(const DesktopSession& desktop) {
   std::string folder = desktop.home() + "/Games/World of Warcraft/_forever_";
@@ -36,6 +30,7 @@ std::string seedChosenFolder(const DesktopSession& desktop) {
 }
 
 void seedToken(const DesktopSession& desktop, const std::string& token) {
+  using namespace std::chrono_literals;
   auto environment = desktop.environment();
   environment["ASAN_OPTIONS"] = "detect_leaks=0";
   ChildProcess seed({std::string(QUILLMARK_BIN_DIR) + "/seed_token", token}, environment);

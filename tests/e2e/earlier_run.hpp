@@ -8,6 +8,9 @@
 
 namespace quillmark::testing {
 
+// The program's data folder in the session's home (settings, grants).
+std::string dataFolder(const DesktopSession& desktop);
+
 // A chosen "WoW: Forever" game folder, granted in the dialog, with empty WTF
 // and AddOns folders. Gives the folder's path.
 std::string seedChosenFolder(const DesktopSession& desktop);
