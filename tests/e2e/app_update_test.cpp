@@ -128,16 +128,15 @@ class AppUpdateTest : public ::testing::Test {
     return versions;
   }
 
-  // Waits for the install and the new start; fails the test unless the old
-  // process ended with 0 and the installed file is the later build.
+  // Waits for the install and the new start: the old process ends with 0,
+  // the installed file is the later build, and a new process runs it.
   void expectInstalledAndStartedAgain(ChildProcess& program) {
     EXPECT_EQ(program.waitForExit(180s), 0) << program.errors();
     EXPECT_EQ(readAll(installed), readAll(std::string(QUILLMARK_BIN_DIR) + "/quillmark-next"))
         << "the installed file is not the later build";
     // The new start stays in the first one's process group, so it goes with
     // the first one's object.
-    ASSERT_TRUE(iterateUntil(
-        [&] { return (relaunched = processRunning(installed, program.pid())) > 0; }, 60s))
+    EXPECT_TRUE(iterateUntil([&] { return processRunning(installed, program.pid()) > 0; }, 60s))
         << "the program did not start again";
   }
 
@@ -148,7 +147,6 @@ class AppUpdateTest : public ::testing::Test {
   std::unique_ptr<RunningService> service;
   testing::WebDriver driver;
   std::string folder;
-  pid_t relaunched = -1;
 };
 
 TEST_F(AppUpdateTest, AReleaseEventBringsTheLaterBuildWhileTheProgramSitsInTheTray) {
