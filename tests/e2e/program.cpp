@@ -5,7 +5,15 @@ namespace quillmark::testing {
 std::unique_ptr<ChildProcess> startProgram(const DesktopSession& desktop,
                                            const std::vector<std::string>& arguments,
                                            const std::map<std::string, std::string>& environment) {
-  std::vector<std::string> argv{std::string(QUILLMARK_BIN_DIR) + "/quillmark"};
+  return startProgramAt(std::string(QUILLMARK_BIN_DIR) + "/quillmark", desktop, arguments,
+                        environment);
+}
+
+std::unique_ptr<ChildProcess> startProgramAt(const std::string& executable,
+                                             const DesktopSession& desktop,
+                                             const std::vector<std::string>& arguments,
+                                             const std::map<std::string, std::string>& environment) {
+  std::vector<std::string> argv{executable};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   auto merged = desktop.environment();
   // The program ends through exit() without taking everything down, by

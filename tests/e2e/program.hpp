@@ -16,4 +16,10 @@ std::unique_ptr<ChildProcess> startProgram(const DesktopSession& desktop,
                                            const std::vector<std::string>& arguments = {},
                                            const std::map<std::string, std::string>& environment = {});
 
+// The same, from the executable file `executable` (a copy of the program).
+std::unique_ptr<ChildProcess> startProgramAt(const std::string& executable,
+                                             const DesktopSession& desktop,
+                                             const std::vector<std::string>& arguments = {},
+                                             const std::map<std::string, std::string>& environment = {});
+
 }  // namespace quillmark::testing

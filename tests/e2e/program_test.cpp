@@ -1,8 +1,7 @@
 // The real program on a private desktop: a virtual X screen without a window
 // manager, a session bus of its own and XDG folders in a temporary home. The
 // test plays the desktop's tray host and the window manager's close.
-#include "host/host.hpp"
-#include "platform/embedded_assets.hpp"
+#include "tests/e2e/earlier_run.hpp"
 #include "tests/e2e/program.hpp"
 #include "tests/e2e/x11_display.hpp"
 #include "tests/support/child_process.hpp"
@@ -11,13 +10,10 @@
 #include "tests/support/host/tray_watcher.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -50,26 +46,13 @@ class ProgramTest : public ::testing::Test {
     return *window;
   }
 
-  // What an earlier run left: a chosen game folder (granted in the dialog)
-  // and a signed-in account. Nothing answers on the service root, so the
-  // account is unreachable: nothing for the user to do.
+  // What an earlier run left: a chosen game folder and a signed-in account.
+  // Nothing answers on the service root, so the account is unreachable:
+  // nothing for the user to do.
   void seedChosenFolderAndToken() {
-    std::string folder = desktop.home() + "/Games/World of Warcraft/_forever_";
-    std::filesystem::create_directories(folder + "/WTF/Account");
-    std::filesystem::create_directories(folder + "/Interface/AddOns");
-    std::string data = desktop.configHome() + "/" + identifier();
-    std::filesystem::create_directories(data);
-    std::ofstream(data + "/granted-folders.json") << nlohmann::json{{"folders", {folder}}}.dump();
-    nlohmann::json client{{"path", folder}, {"folderName", "_forever_"},
-                          {"buildVersion", "1.6.0.1"}, {"game", "forever"}};
-    std::ofstream(data + "/recorder.json") << nlohmann::json{{"client", client}}.dump();
-    auto environment = desktop.environment();
-    environment["ASAN_OPTIONS"] = "detect_leaks=0";
-    ChildProcess seed({std::string(QUILLMARK_BIN_DIR) + "/seed_token", "tok-e2e"}, environment);
-    ASSERT_EQ(seed.waitForExit(120s), 0) << seed.output() << seed.errors();
+    testing::seedChosenFolder(desktop);
+    testing::seedToken(desktop, "tok-e2e");
   }
-
-  static std::string identifier() { return build_context(embeddedAssets()).package.identifier; }
 
   // The tray item, once the program has registered it.
   std::unique_ptr<TrayClient> trayOf(StandInWatcher& watcher) {
