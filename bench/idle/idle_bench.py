@@ -180,33 +180,35 @@ def process_name(pid):
 
 
 def measure(pid, seconds, interval):
-    """PSS samples and the CPU time used over the window, summed over pid's tree.
-    A process that starts inside the window counts from zero; one that ends
-    keeps what it used until its last sample."""
-    first, last, samples = {}, {}, []
-    names = set()
+    """PSS samples and the CPU time used over the window, summed over pid's tree,
+    in all and per process. A process that starts inside the window counts from
+    zero; one that ends keeps what it used until its last sample."""
+    first, last, pss, names, samples = {}, {}, {}, {}, []
     end = time.monotonic() + seconds
     started = time.monotonic()
     while True:
-        tree = descendants(pid)
         total = 0
-        for each in tree:
+        for each in descendants(pid):
             ticks = cpu_ticks(each)
             if ticks is None:
                 continue
             first.setdefault(each, ticks if not samples else 0)
             last[each] = ticks
-            total += pss_kib(each)
-            names.add(process_name(each))
+            kib = pss_kib(each)
+            pss[each] = pss.get(each, 0) + kib
+            names.setdefault(each, process_name(each))
+            total += kib
         samples.append(total)
         now = time.monotonic()
         if now >= end:
             break
         time.sleep(min(interval, end - now))
-    elapsed = time.monotonic() - started
-    cpu = sum(last[p] - first[p] for p in last) / TICKS
+    per_minute = 60 / (time.monotonic() - started) / TICKS
+    processes = [{"name": names[p], "pss_mean": pss[p] / len(samples) / 1024,
+                  "cpu_per_minute": (last[p] - first[p]) * per_minute} for p in sorted(last)]
     return {"pss_mean": sum(samples) / len(samples) / 1024, "pss_peak": max(samples) / 1024,
-            "cpu_per_minute": cpu * 60 / elapsed, "processes": len(tree), "names": sorted(names)}
+            "cpu_per_minute": sum(last[p] - first[p] for p in last) * per_minute,
+            "processes": processes}
 
 
 # --- the program in its idle state ---------------------------------------------
@@ -313,14 +315,15 @@ def main():
     program = run_program(args)
     trivial = run_trivial(args)
     print(f"idle for {args.seconds:g} s after {args.settle:g} s settled; program: {program['state']}")
-    print(f"{'':14}{'PSS mean':>10}{'PSS peak':>10}{'CPU s/min':>11}  processes")
+    print(f"{'':22}{'PSS mean':>10}{'PSS peak':>11}{'CPU s/min':>11}")
     for name, row in (("program", program), ("trivial page", trivial)):
-        print(f"{name:14}{row['pss_mean']:7.1f} MiB{row['pss_peak']:6.1f} MiB{row['cpu_per_minute']:11.3f}"
-              f"  {row['processes']} ({', '.join(row['names'])})")
+        print(f"{name:22}{row['pss_mean']:6.1f} MiB{row['pss_peak']:7.1f} MiB{row['cpu_per_minute']:11.3f}")
+        for each in row["processes"]:
+            print(f"  {each['name']:20}{each['pss_mean']:6.1f} MiB{'':11}{each['cpu_per_minute']:11.3f}")
     cpu_ratio = (program["cpu_per_minute"] / trivial["cpu_per_minute"]
                  if trivial["cpu_per_minute"] > 0 else float("inf"))
-    print(f"{'ratio':14}{program['pss_mean'] / trivial['pss_mean']:9.2f}x"
-          f"{program['pss_peak'] / trivial['pss_peak']:9.2f}x{cpu_ratio:10.2f}x")
+    print(f"{'ratio':22}{program['pss_mean'] / trivial['pss_mean']:9.2f}x"
+          f"{program['pss_peak'] / trivial['pss_peak']:10.2f}x{cpu_ratio:10.2f}x")
 
 
 if __name__ == "__main__":
