@@ -5,9 +5,9 @@ the same web engine.
 The program runs on a private desktop (Xvfb, a bare session bus, a temporary
 home) in the state a user leaves it in: signed in, a game folder chosen, the
 addon installed, the saved data uploaded, the window hidden, its icon in the
-tray. Once it has settled, its memory (PSS summed over it and its web engine's
-processes) is sampled and its CPU time (user and system, all of them) counted
-over a minute. Then the same for the trivial page program on a desktop of its
+tray. Once it has settled, its memory (PSS, and USS, summed over it and its web
+engine's processes) is sampled and its CPU time (user and system, all of them)
+counted over a minute. Then the same for the trivial page program on a desktop of its
 own. Both, and their ratio, are printed.
 """
 import argparse
@@ -155,13 +155,16 @@ def descendants(pid):
     return found
 
 
-def pss_kib(pid):
+def memory_kib(pid):
+    """PSS and private memory (USS). PSS shares each page among the processes
+    that map it, so other programs of the same libraries lower it; USS counts
+    only pages no other process maps."""
     try:
         text = Path(f"/proc/{pid}/smaps_rollup").read_text()
     except OSError:
-        return 0
-    match = re.search(r"^Pss:\s+(\d+) kB", text, re.M)
-    return int(match.group(1)) if match else 0
+        return 0, 0
+    field = lambda name: sum(int(v) for v in re.findall(rf"^{name}:\s+(\d+) kB", text, re.M))
+    return field("Pss"), field("Private_Clean") + field("Private_Dirty")
 
 
 def cpu_ticks(pid):
@@ -180,35 +183,39 @@ def process_name(pid):
 
 
 def measure(pid, seconds, interval):
-    """PSS samples and the CPU time used over the window, summed over pid's tree,
-    in all and per process. A process that starts inside the window counts from
-    zero; one that ends keeps what it used until its last sample."""
-    first, last, pss, names, samples = {}, {}, {}, {}, []
+    """Memory samples and the CPU time used over the window, summed over pid's
+    tree, in all and per process. A process that starts inside the window counts
+    from zero; one that ends keeps what it used until its last sample."""
+    first, last, names, samples = {}, {}, {}, []
+    pss, uss = {}, {}
     end = time.monotonic() + seconds
     started = time.monotonic()
     while True:
-        total = 0
+        sample = [0, 0]
         for each in descendants(pid):
             ticks = cpu_ticks(each)
             if ticks is None:
                 continue
             first.setdefault(each, ticks if not samples else 0)
             last[each] = ticks
-            kib = pss_kib(each)
-            pss[each] = pss.get(each, 0) + kib
             names.setdefault(each, process_name(each))
-            total += kib
-        samples.append(total)
+            shared, private = memory_kib(each)
+            pss[each] = pss.get(each, 0) + shared
+            uss[each] = uss.get(each, 0) + private
+            sample = [sample[0] + shared, sample[1] + private]
+        samples.append(sample)
         now = time.monotonic()
         if now >= end:
             break
         time.sleep(min(interval, end - now))
     per_minute = 60 / (time.monotonic() - started) / TICKS
-    processes = [{"name": names[p], "pss_mean": pss[p] / len(samples) / 1024,
-                  "cpu_per_minute": (last[p] - first[p]) * per_minute} for p in sorted(last)]
-    return {"pss_mean": sum(samples) / len(samples) / 1024, "pss_peak": max(samples) / 1024,
+    mib = lambda kib: kib / len(samples) / 1024
+    totals = [pss for pss, _ in samples]
+    return {"pss_mean": mib(sum(totals)), "pss_min": min(totals) / 1024, "pss_max": max(totals) / 1024,
+            "uss_mean": mib(sum(private for _, private in samples)),
             "cpu_per_minute": sum(last[p] - first[p] for p in last) * per_minute,
-            "processes": processes}
+            "processes": [{"name": names[p], "pss_mean": mib(pss[p]), "uss_mean": mib(uss[p]),
+                           "cpu_per_minute": (last[p] - first[p]) * per_minute} for p in sorted(last)]}
 
 
 # --- the program in its idle state ---------------------------------------------
@@ -254,8 +261,10 @@ def seed(desktop, args, identifier):
 def run_program(args):
     desktop = Desktop("program")
     try:
+        # The bench build talks to this fixed port: a service already there (make
+        # run's, or a test's) would hold other accounts and other answers.
         service = desktop.start([args.service, "--port", str(SERVICE_PORT)], "service")
-        service.wait_line("the service's start", r"^Listening on ")
+        service.wait_line(f"the service's start (is port {SERVICE_PORT} taken?)", r"^Listening on ")
         forever = seed(desktop, args, args.identifier)
         watcher = desktop.start([str(HERE / "tray_watcher.py")], "watcher")
         watcher.wait_line("the watcher's start", r"^ready$")
@@ -315,15 +324,17 @@ def main():
     program = run_program(args)
     trivial = run_trivial(args)
     print(f"idle for {args.seconds:g} s after {args.settle:g} s settled; program: {program['state']}")
-    print(f"{'':22}{'PSS mean':>10}{'PSS peak':>11}{'CPU s/min':>11}")
+    print(f"{'':20}{'PSS mean':>10}{'PSS range':>18}{'USS mean':>11}{'CPU s/min':>11}")
     for name, row in (("program", program), ("trivial page", trivial)):
-        print(f"{name:22}{row['pss_mean']:6.1f} MiB{row['pss_peak']:7.1f} MiB{row['cpu_per_minute']:11.3f}")
+        span = f"{row['pss_min']:.1f}-{row['pss_max']:.1f} MiB"
+        print(f"{name:20}{row['pss_mean']:6.1f} MiB{span:>18}{row['uss_mean']:7.1f} MiB"
+              f"{row['cpu_per_minute']:11.3f}")
         for each in row["processes"]:
-            print(f"  {each['name']:20}{each['pss_mean']:6.1f} MiB{'':11}{each['cpu_per_minute']:11.3f}")
-    cpu_ratio = (program["cpu_per_minute"] / trivial["cpu_per_minute"]
-                 if trivial["cpu_per_minute"] > 0 else float("inf"))
-    print(f"{'ratio':22}{program['pss_mean'] / trivial['pss_mean']:9.2f}x"
-          f"{program['pss_peak'] / trivial['pss_peak']:10.2f}x{cpu_ratio:10.2f}x")
+            print(f"  {each['name']:18}{each['pss_mean']:6.1f} MiB{'':18}{each['uss_mean']:7.1f} MiB"
+                  f"{each['cpu_per_minute']:11.3f}")
+    ratio = lambda key: program[key] / trivial[key] if trivial[key] > 0 else float("inf")
+    print(f"{'ratio':20}{ratio('pss_mean'):9.2f}x{'':18}{ratio('uss_mean'):10.2f}x"
+          f"{ratio('cpu_per_minute'):10.2f}x")
 
 
 if __name__ == "__main__":
