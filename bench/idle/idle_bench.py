@@ -5,8 +5,8 @@ the same web engine.
 The program runs on a private desktop (Xvfb, a bare session bus, a temporary
 home) in the state a user leaves it in: signed in, a game folder chosen, the
 addon installed, the saved data uploaded, the window hidden, its icon in the
-tray. Once it has settled, its memory (PSS, and USS, summed over it and its web
-engine's processes) is sampled and its CPU time (user and system, all of them)
+tray. Once it has settled, its memory (PSS, and anonymous memory, summed over it
+and its web engine's processes) is sampled and its CPU time (user and system, all of them)
 counted over a minute. Then the same for the trivial page program on a desktop of its
 own. Both, and their ratio, are printed.
 """
@@ -156,15 +156,19 @@ def descendants(pid):
 
 
 def memory_kib(pid):
-    """PSS and private memory (USS). PSS shares each page among the processes
-    that map it, so other programs of the same libraries lower it; USS counts
-    only pages no other process maps."""
+    """PSS and anonymous memory. PSS shares each page among the processes that
+    map it, so other programs of the same libraries running meanwhile lower it
+    (and a library page no other process maps counts as private, so USS moves
+    with them too); anonymous memory (heaps, stacks, the engine's caches) is what
+    the process made itself, which other programs leave alone."""
     try:
         text = Path(f"/proc/{pid}/smaps_rollup").read_text()
     except OSError:
         return 0, 0
-    field = lambda name: sum(int(v) for v in re.findall(rf"^{name}:\s+(\d+) kB", text, re.M))
-    return field("Pss"), field("Private_Clean") + field("Private_Dirty")
+    def field(name):
+        match = re.search(rf"^{name}:\s+(\d+) kB", text, re.M)
+        return int(match.group(1)) if match else 0
+    return field("Pss"), field("Anonymous")
 
 
 def cpu_ticks(pid):
@@ -187,7 +191,7 @@ def measure(pid, seconds, interval):
     tree, in all and per process. A process that starts inside the window counts
     from zero; one that ends keeps what it used until its last sample."""
     first, last, names, samples = {}, {}, {}, []
-    pss, uss = {}, {}
+    pss, anon = {}, {}
     end = time.monotonic() + seconds
     started = time.monotonic()
     while True:
@@ -199,10 +203,10 @@ def measure(pid, seconds, interval):
             first.setdefault(each, ticks if not samples else 0)
             last[each] = ticks
             names.setdefault(each, process_name(each))
-            shared, private = memory_kib(each)
+            shared, made = memory_kib(each)
             pss[each] = pss.get(each, 0) + shared
-            uss[each] = uss.get(each, 0) + private
-            sample = [sample[0] + shared, sample[1] + private]
+            anon[each] = anon.get(each, 0) + made
+            sample = [sample[0] + shared, sample[1] + made]
         samples.append(sample)
         now = time.monotonic()
         if now >= end:
@@ -212,9 +216,9 @@ def measure(pid, seconds, interval):
     mib = lambda kib: kib / len(samples) / 1024
     totals = [pss for pss, _ in samples]
     return {"pss_mean": mib(sum(totals)), "pss_min": min(totals) / 1024, "pss_max": max(totals) / 1024,
-            "uss_mean": mib(sum(private for _, private in samples)),
+            "anon_mean": mib(sum(made for _, made in samples)),
             "cpu_per_minute": sum(last[p] - first[p] for p in last) * per_minute,
-            "processes": [{"name": names[p], "pss_mean": mib(pss[p]), "uss_mean": mib(uss[p]),
+            "processes": [{"name": names[p], "pss_mean": mib(pss[p]), "anon_mean": mib(anon[p]),
                            "cpu_per_minute": (last[p] - first[p]) * per_minute} for p in sorted(last)]}
 
 
@@ -324,16 +328,16 @@ def main():
     program = run_program(args)
     trivial = run_trivial(args)
     print(f"idle for {args.seconds:g} s after {args.settle:g} s settled; program: {program['state']}")
-    print(f"{'':20}{'PSS mean':>10}{'PSS range':>18}{'USS mean':>11}{'CPU s/min':>11}")
+    print(f"{'':20}{'PSS mean':>10}{'PSS range':>18}{'anon mean':>11}{'CPU s/min':>11}")
     for name, row in (("program", program), ("trivial page", trivial)):
         span = f"{row['pss_min']:.1f}-{row['pss_max']:.1f} MiB"
-        print(f"{name:20}{row['pss_mean']:6.1f} MiB{span:>18}{row['uss_mean']:7.1f} MiB"
+        print(f"{name:20}{row['pss_mean']:6.1f} MiB{span:>18}{row['anon_mean']:7.1f} MiB"
               f"{row['cpu_per_minute']:11.3f}")
         for each in row["processes"]:
-            print(f"  {each['name']:18}{each['pss_mean']:6.1f} MiB{'':18}{each['uss_mean']:7.1f} MiB"
+            print(f"  {each['name']:18}{each['pss_mean']:6.1f} MiB{'':18}{each['anon_mean']:7.1f} MiB"
                   f"{each['cpu_per_minute']:11.3f}")
     ratio = lambda key: program[key] / trivial[key] if trivial[key] > 0 else float("inf")
-    print(f"{'ratio':20}{ratio('pss_mean'):9.2f}x{'':18}{ratio('uss_mean'):10.2f}x"
+    print(f"{'ratio':20}{ratio('pss_mean'):9.2f}x{'':18}{ratio('anon_mean'):10.2f}x"
           f"{ratio('cpu_per_minute'):10.2f}x")
 
 
