@@ -5,10 +5,10 @@ the same web engine.
 The program runs on a private desktop (Xvfb, a bare session bus, a temporary
 home) in the state a user leaves it in: signed in, a game folder chosen, the
 addon installed, the saved data uploaded, the window hidden, its icon in the
-tray. Once it has settled, its memory (PSS, and anonymous memory, summed over it
-and its web engine's processes) is sampled and its CPU time (user and system, all of them)
-counted over a minute. Then the same for the trivial page program on a desktop of its
-own. Both, and their ratio, are printed.
+tray. Once it has settled, its memory (PSS and anonymous memory, summed over it
+and its web engine's processes) is sampled and the CPU time all of them use (user
+and system) is counted over a minute. Then the same for the trivial page program
+on a desktop of its own. Both, and their ratio, are printed.
 """
 import argparse
 import json
@@ -17,7 +17,6 @@ import re
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 import urllib.request
@@ -241,13 +240,13 @@ def tooltip(desktop, item):
     return match.group(1) if match else ""
 
 
-def seed(desktop, args, identifier):
-    """What the road leaves: a chosen install, a signed-in Tester account."""
+def seed(desktop, args):
+    """What a finished set-up leaves: a chosen install, a signed-in Tester account."""
     game = desktop.home / "Games" / "World of Warcraft"
     subprocess.run([str(ROOT / "scripts/sample-game"), str(game)], check=True,
                    stdout=subprocess.DEVNULL)
     forever = game / "_forever_"
-    data = desktop.home / ".config" / identifier
+    data = desktop.home / ".config" / args.identifier
     data.mkdir(parents=True)
     (data / "granted-folders.json").write_text(json.dumps({"folders": [str(game)]}))
     client = {"path": str(forever), "folderName": "_forever_", "buildVersion": "1.63.0.1200",
@@ -269,7 +268,7 @@ def run_program(args):
         # run's, or a test's) would hold other accounts and other answers.
         service = desktop.start([args.service, "--port", str(SERVICE_PORT)], "service")
         service.wait_line(f"the service's start (is port {SERVICE_PORT} taken?)", r"^Listening on ")
-        forever = seed(desktop, args, args.identifier)
+        forever = seed(desktop, args)
         watcher = desktop.start([str(HERE / "tray_watcher.py")], "watcher")
         watcher.wait_line("the watcher's start", r"^ready$")
         program = desktop.start([args.program, "--minimized"], "program")
@@ -313,7 +312,7 @@ def main():
     parser.add_argument("--seconds", type=float, default=60, help="the idle window (60 s)")
     parser.add_argument("--settle", type=float, default=10,
                         help="seconds to wait once settled, before measuring (10)")
-    parser.add_argument("--interval", type=float, default=1, help="seconds between PSS samples (1)")
+    parser.add_argument("--interval", type=float, default=1, help="seconds between memory samples (1)")
     parser.add_argument("--program", default=str(ROOT / "build/bench/bin/quillmark"))
     parser.add_argument("--trivial", default=str(ROOT / "build/bench/bin/trivial_page"))
     parser.add_argument("--service", default=str(ROOT / "build/bin/quillmark-devservice"))
