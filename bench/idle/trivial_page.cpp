@@ -1,0 +1,48 @@
+// The idle benchmark's yardstick: the least a hidden window with one web view
+// costs in this web engine. The window and the view are made as the program
+// makes its own (an ephemeral context, the same cache model and hardware
+// policy, realized but never shown), and the page is a line of text.
+// Prints "loaded" once the page has loaded, then idles until it is stopped.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kPage =
+    "<!doctype html><html><head><meta charset=\"utf-8\"><title>Trivial</title></head>"
+    "<body><p>A trivial page.</p></body></html>";
+
+void loadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  std::puts("loaded");
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  gtk_init(&argc, &argv);
+
+  WebKitWebContext* context = webkit_web_context_new_ephemeral();
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  GtkWidget* view = GTK_WIDGET(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings, nullptr));
+  g_object_unref(settings);
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), "Trivial page");
+  gtk_window_set_default_size(GTK_WINDOW(window), 420, 680);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  gtk_widget_show(view);
+  gtk_widget_realize(window);
+
+  g_signal_connect(view, "load-changed", G_CALLBACK(loadChanged), nullptr);
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), kPage, "about:blank");
+  gtk_main();
+  return 0;
+}
