@@ -38,17 +38,13 @@ using devservice::testing::RunningService;
 using testing::ChildProcess;
 using testing::DesktopSession;
 using testing::iterateUntil;
+using testing::serviceOnTheBuildsRoot;
 using testing::readAll;
 using testing::StandInWatcher;
 using testing::TrayClient;
 
 const std::string kCurrent(build::kVersion);
 const std::string kNext = QUILLMARK_NEXT_VERSION;
-// The port of the service root compiled into the program, on the loopback.
-int servicePort() {
-  std::string root(build::kServiceUrl);
-  return std::stoi(root.substr(root.rfind(':') + 1));
-}
 
 // The process other than `old` that runs the executable file `path`, or -1.
 pid_t processRunning(const std::string& path, pid_t old) {
@@ -67,7 +63,7 @@ class AppUpdateTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(testing::privateNetworkProblem(), "") << "the test needs the service root's port";
-    service = std::make_unique<RunningService>(devservice::ServiceOptions{}, servicePort());
+    service = serviceOnTheBuildsRoot();
     fs::copy_file(std::string(QUILLMARK_BIN_DIR) + "/quillmark", installed);
     folder = testing::seedChosenFolder(desktop);
     testing::seedToken(desktop, service->signedIn().token);

@@ -1,5 +1,7 @@
 #include "tests/e2e/program.hpp"
 
+#include "quillmark/build_settings.hpp"
+
 namespace quillmark::testing {
 
 std::unique_ptr<ChildProcess> startProgram(const DesktopSession& desktop,
@@ -21,6 +23,12 @@ std::unique_ptr<ChildProcess> startProgramAt(const std::string& executable,
   merged["ASAN_OPTIONS"] = "detect_leaks=0";
   for (const auto& [name, value] : environment) merged[name] = value;
   return std::make_unique<ChildProcess>(argv, merged);
+}
+
+std::unique_ptr<devservice::testing::RunningService> serviceOnTheBuildsRoot() {
+  std::string root(build::kServiceUrl);
+  int port = std::stoi(root.substr(root.rfind(':') + 1));
+  return std::make_unique<devservice::testing::RunningService>(devservice::ServiceOptions{}, port);
 }
 
 }  // namespace quillmark::testing

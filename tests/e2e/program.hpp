@@ -2,6 +2,7 @@
 // desktop's environment plus `environment`.
 #pragma once
 
+#include "tests/service/testing/running_service.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/host/desktop_session.hpp"
 
@@ -21,5 +22,9 @@ std::unique_ptr<ChildProcess> startProgramAt(const std::string& executable,
                                              const DesktopSession& desktop,
                                              const std::vector<std::string>& arguments = {},
                                              const std::map<std::string, std::string>& environment = {});
+
+// The development service on the service root compiled into the program. The
+// end-to-end tests run in a network of their own, so the port is theirs.
+std::unique_ptr<devservice::testing::RunningService> serviceOnTheBuildsRoot();
 
 }  // namespace quillmark::testing

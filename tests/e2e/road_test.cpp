@@ -6,6 +6,7 @@
 #include "tests/e2e/program.hpp"
 #include "tests/e2e/x11_display.hpp"
 #include "tests/service/testing/running_service.hpp"
+#include "tests/support/file_contents.hpp"
 #include "tests/support/host/desktop_session.hpp"
 #include "tests/support/host/main_context.hpp"
 #include "tests/support/host/stand_in_browser.hpp"
@@ -19,12 +20,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace quillmark {
@@ -35,29 +34,9 @@ using devservice::testing::RunningService;
 using testing::ChildProcess;
 using testing::DesktopSession;
 using testing::iterateUntil;
+using testing::serviceOnTheBuildsRoot;
+using testing::readAll;
 using testing::WebDriver;
-
-// The port of the service root in the build's settings.
-constexpr int kServicePort = 47831;
-
-// The development service on the build's root. Another test run on this
-// machine may hold the port for a while: wait for it, within reason.
-std::unique_ptr<RunningService> serviceOnTheBuildsRoot() {
-  auto deadline = std::chrono::steady_clock::now() + 5min;
-  for (;;) {
-    try {
-      return std::make_unique<RunningService>(devservice::ServiceOptions{}, kServicePort);
-    } catch (const std::runtime_error&) {
-      if (std::chrono::steady_clock::now() > deadline) throw;
-      std::this_thread::sleep_for(500ms);
-    }
-  }
-}
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 std::set<std::string> entriesOf(const std::string& folder) {
   std::set<std::string> names;
