@@ -191,6 +191,18 @@ TEST(SetupFlowBrowserTest, EnterAndSpaceWalkTheFlowAndTheFocusStaysOnTheButtonPr
   EXPECT_EQ(page.text("app-status .chapter"), "Signed in as");
 }
 
+TEST(SetupFlowBrowserTest, TheStepsLookRestsOnTheTheme) {
+  ExamplePage page("signing-in-waiting");
+  auto style = [&page](const std::string& selector, const std::string& property) {
+    return page.page()
+        .evaluate("getComputedStyle(document.querySelector(" + json(selector).dump() + "))." + property)
+        .get<std::string>();
+  };
+  EXPECT_EQ(style(".quest-head .marker", "fontSize"), "27.2px") << "a marker of 1.7rem";
+  EXPECT_EQ(style(".parchment.wait", "paddingTop"), "13.6px") << "the text keeps off the card's edge";
+  EXPECT_EQ(style(".parchment.wait", "paddingLeft"), "15.2px");
+}
+
 TEST(SetupFlowBrowserTest, PicturesOfEveryStep) {
   const char* keys[] = {"find-game",          "find-game-none",             "find-game-ask",
                         "find-game-classic",  "sign-in",                    "signing-in",
