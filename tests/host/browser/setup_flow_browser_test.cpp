@@ -130,6 +130,10 @@ TEST(SetupFlowBrowserTest, CandidatesAreTickedAndUntickedOnePerGameByMouseAndKey
   EXPECT_EQ(page.focused().rfind("button _classic_beta_", 0), 0u) << page.focused();
   page.press("Enter");
   EXPECT_EQ(pressed(), json::array({"false", "true", "true", "off"}));
+  EXPECT_EQ(page.page().evaluate("(() => { const s = getComputedStyle(document.activeElement); "
+                                 "return [s.outlineStyle, s.outlineOffset]; })()"),
+            json::array({"solid", "3px"}))
+      << "the focus shows on a ticked folder too, outside its tick";
   page.press("Tab");
   EXPECT_EQ(page.focused().rfind("button _classic_era_", 0), 0u) << page.focused();
   page.press("Space");
