@@ -1,8 +1,9 @@
 // An example screen in headless Chromium: the program's root screen over the
-// root service on one example (no host, no core), rendered into the embedded
-// page. The test plays the host: what the page posts goes to the screen, the
-// screen paints again, and the example's simulated actions run on virtual
-// time, which moves only when the test says so.
+// root service on one example (no host, no core), or over a service the test
+// made, rendered into the embedded page. The test plays the host: what the
+// page posts goes to the screen, the screen paints again, and the example's
+// simulated actions run on virtual time, which moves only when the test says
+// so.
 #pragma once
 
 #include "tests/support/host/browser_page.hpp"
@@ -37,28 +38,43 @@ inline RecorderExample example(std::string_view key) {
 
 class ExamplePage {
  public:
-  explicit ExamplePage(std::string_view key, BrowserOptions options = {}) : ExamplePage(example(key), options) {}
-  explicit ExamplePage(RecorderExample shown, BrowserOptions options = {}) {
+  // The page, empty until a screen is shown.
+  explicit ExamplePage(BrowserOptions options = {}) {
     std::string origin = server_.url();
     origin.pop_back();
     page_ = std::make_unique<BrowserPage>(server_.url("index.html"), origin, options);
     seen_ = page_->messages(1).size();  // the runtime's "ready"
-    show(std::move(shown));
+  }
+  explicit ExamplePage(std::string_view key, BrowserOptions options = {}) : ExamplePage(options) {
+    show(example(key));
   }
   ExamplePage(const ExamplePage&) = delete;
   ExamplePage& operator=(const ExamplePage&) = delete;
-  ~ExamplePage() { drop(); }
+  ~ExamplePage() { clear(); }
 
   // Another example on the same page, as a reload would show it (without one).
   void show(RecorderExample shown) {
-    drop();
-    service_ = std::make_unique<RecorderService>(examplePageSettings(), std::nullopt, std::move(shown));
-    root_ = std::make_unique<AppRoot>(*service_, titleBar_, exampleKeys(),
-                                      [this](const std::string& key) { reloads.push_back(key); });
-    screen_ = std::make_unique<Screen>(*root_, [this](const std::string& html) { page_->render(html); });
-    loop.runReady();  // the service's start
-    screen_->render();
-    settle();
+    clear();
+    owned_ = std::make_unique<RecorderService>(examplePageSettings(), std::nullopt, std::move(shown));
+    mount(*owned_);
+  }
+  // The root over a service the test made and keeps, which the root starts.
+  void showService(RecorderService& service) {
+    clear();
+    mount(service);
+  }
+  // Lets go of the service; a service the test made goes only after this.
+  void clear() {
+    // The example's simulated changes end first; a core's timers are the test's.
+    if (owned_) {
+      loop.runUntilIdle();
+    } else {
+      loop.runReady();
+    }
+    screen_.reset();
+    root_.reset();
+    owned_.reset();
+    service_ = nullptr;
   }
 
   BrowserPage& page() { return *page_; }
@@ -154,16 +170,19 @@ class ExamplePage {
   std::vector<std::string> reloads;  // example screens the picker asked for
 
  private:
-  // The simulated actions end before the service goes.
-  void drop() {
-    loop.runUntilIdle();
-    screen_.reset();
-    root_.reset();
-    service_.reset();
+  void mount(RecorderService& service) {
+    service_ = &service;
+    root_ = std::make_unique<AppRoot>(service, titleBar_, exampleKeys(),
+                                      [this](const std::string& key) { reloads.push_back(key); });
+    screen_ = std::make_unique<Screen>(*root_, [this](const std::string& html) { page_->render(html); });
+    loop.runReady();  // the service's start
+    screen_->render();
+    settle();
   }
 
   PageServer server_;
-  std::unique_ptr<RecorderService> service_;
+  std::unique_ptr<RecorderService> owned_;  // an example's
+  RecorderService* service_ = nullptr;
   NoWindowControls controls_;
   TitleBarActions titleBar_{controls_};
   std::unique_ptr<BrowserPage> page_;

@@ -2,6 +2,7 @@
 // and buttons by mouse and by keyboard through the real page, with the
 // example's simulated changes played on virtual time.
 #include "tests/host/browser/example_page.hpp"
+#include "tests/ui/screens/hosted_service.hpp"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,39 @@ TEST(StatusScreenBrowserTest, TheKeyboardReachesEveryActionInReadingOrder) {
   }
 }
 
+// Inside a host of fakes, where the account changes under the user: the
+// screen changes round the switch the keyboard is on, which keeps the focus.
+TEST(StatusScreenBrowserTest, TheFocusStaysPutWhileNotesComeAndGoAboveIt) {
+  ExamplePage page;
+  std::optional<testing::HostedService> hosted{std::in_place};
+  // The app event stream, which runs while the account is unreachable, waits.
+  Deferred<FetchAnswer> stream;
+  hosted->ports.fetch->handle("GET", hosted->url("api/events/app"),
+                              [stream](const testing::ScriptedFetch::Request&) { return stream.task(); });
+  page.showService(*hosted->service);
+  Recorder& core = *hosted->service->recorder();
+  core.folder().set(testing::foreverFolder());
+  core.account().state().set(AccountState::unreachable(testing::userNamed("Nim"), "Offline."));
+  page.settle();
+  page.click(".step-nav button:has(.ph-caret-right)");  // Next
+  page.click(".step-nav button:has(.ph-caret-right)");  // Finish
+  ASSERT_TRUE(page.holds("document.querySelector('app-status .note.warn') !== null"));
+
+  page.page().focus(switchOf("Start with the computer"));
+  page.page().evaluate("document.activeElement.kept = true");
+  core.account().state().set(AccountState::checking());  // no note, and nothing asked of the service
+  page.settle();
+  EXPECT_TRUE(page.holds("document.querySelector('app-status .note') === null"));
+  EXPECT_TRUE(page.holds("document.activeElement.kept === true")) << page.focused();
+  core.account().state().set(AccountState::blocked(testing::userNamed("Nim"), "Blocked."));
+  page.settle();
+  EXPECT_TRUE(page.holds("document.querySelector('app-status .note.error') !== null"));
+  EXPECT_TRUE(page.holds("document.activeElement.kept === true")) << page.focused();
+
+  page.clear();
+  hosted.reset();
+}
+
 TEST(StatusScreenBrowserTest, PicturesOfTheStatusScreen) {
   const testing::BrowserOptions tall{.height = 1500, .scale = 2};
   struct Shot {
@@ -195,7 +229,7 @@ TEST(StatusScreenBrowserTest, PicturesOfTheStatusScreen) {
                         {"status-both", "status-both"}, {"offline", "status-offline"},
                         {"blocked", "status-blocked"},  {"app-ready", "status-app-ready"},
                         {"characters", "status-characters"}};
-  ExamplePage page(example(shots[0].key), tall);
+  ExamplePage page(tall);
   for (const Shot& shot : shots) {
     page.show(example(shot.key));
     EXPECT_TRUE(page.holds("document.querySelector('app-status') !== null")) << shot.key;
