@@ -65,6 +65,8 @@ class ExamplePage {
   }
   // Lets go of the service; a service the test made goes only after this.
   void clear() {
+    // What the pictures of this screen have to say is for this screen.
+    if (screen_) settlePictures();
     // The example's simulated changes end first; a core's timers are the test's.
     if (owned_) {
       loop.runUntilIdle();
@@ -155,9 +157,7 @@ class ExamplePage {
   // A picture of the page, once its pictures and fonts have settled, in
   // build/artifacts/screens/<name>.png.
   void screenshot(const std::string& name) {
-    while (!holds("[...document.querySelectorAll('img')].every((p) => p.complete && p.naturalWidth > 0)")) {
-      settle();
-    }
+    settlePictures();
     page_->evaluate("document.fonts.ready.then(() => true)");
     std::filesystem::path folder =
         std::filesystem::path(QUILLMARK_BIN_DIR).parent_path() / "artifacts" / "screens";
@@ -170,6 +170,14 @@ class ExamplePage {
   std::vector<std::string> reloads;  // example screens the picker asked for
 
  private:
+  // Until every picture has loaded: one that fails tells the screen, which
+  // draws the next one in its place.
+  void settlePictures() {
+    while (!holds("[...document.querySelectorAll('img')].every((p) => p.complete && p.naturalWidth > 0)")) {
+      settle();
+    }
+  }
+
   void mount(RecorderService& service) {
     service_ = &service;
     root_ = std::make_unique<AppRoot>(service, titleBar_, exampleKeys(),

@@ -150,6 +150,13 @@ TEST(StatusScreenBrowserTest, SwitchesPanelsAndCardsAreNamedForAssistiveTechnolo
     EXPECT_EQ(page.page().countByRole(c.role, c.name), c.count) << c.role << " " << c.name;
   }
   EXPECT_TRUE(showsStatus(page, "Connected"));
+  EXPECT_EQ(page.page().countByRole("navigation", "Example screens"), 1);
+
+  // Upload problems are alerts; so is a blocked account's note.
+  page.show(example("problems"));
+  EXPECT_EQ(page.page().countByRole("alert", ""), 2);
+  page.show(example("blocked"));
+  EXPECT_EQ(page.page().countByRole("alert", ""), 1);
 }
 
 TEST(StatusScreenBrowserTest, TheKeyboardReachesEveryActionInReadingOrder) {
@@ -228,7 +235,9 @@ TEST(StatusScreenBrowserTest, PicturesOfTheStatusScreen) {
   const Shot shots[] = {{"status", "status"},           {"problems", "status-problems"},
                         {"status-both", "status-both"}, {"offline", "status-offline"},
                         {"blocked", "status-blocked"},  {"app-ready", "status-app-ready"},
-                        {"characters", "status-characters"}};
+                        {"characters", "status-characters"}, {"status-classic", "status-classic"},
+                        {"addon-reload", "status-addon-reload"}, {"addon-error", "status-addon-error"},
+                        {"app-manual", "status-app-manual"}};
   ExamplePage page(tall);
   for (const Shot& shot : shots) {
     page.show(example(shot.key));
