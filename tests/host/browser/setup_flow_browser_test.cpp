@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillmark {
@@ -207,22 +208,48 @@ TEST(SetupFlowBrowserTest, TheStepsLookRestsOnTheTheme) {
   EXPECT_EQ(style(".parchment.wait", "paddingLeft"), "15.2px");
 }
 
-TEST(SetupFlowBrowserTest, PicturesOfEveryStep) {
-  const char* keys[] = {"find-game",          "find-game-none",             "find-game-ask",
-                        "find-game-classic",  "sign-in",                    "signing-in",
-                        "signing-in-waiting", "signing-in-waiting-polling", "signing-in-let-in",
-                        "pending",            "done",                       "done-installed"};
-  std::unique_ptr<ExamplePage> page;
-  for (const char* key : keys) {
-    if (page) {
-      page->show(example(key));
-    } else {
-      page = std::make_unique<ExamplePage>(key, testing::BrowserOptions{.scale = 2});
-    }
-    EXPECT_TRUE(page->holds("document.querySelector('app-setup') !== null")) << key;
-    page->screenshot(std::string("setup-") + key);
+// Pictures of the set-up in build/artifacts/screens/setup-<name>.png.
+void takePictures(const std::vector<std::pair<std::string, RecorderExample>>& shots) {
+  ExamplePage page(testing::BrowserOptions{.scale = 2});
+  for (const auto& [name, shown] : shots) {
+    page.show(shown);
+    EXPECT_TRUE(page.holds("document.querySelector('app-setup') !== null")) << name;
+    page.screenshot("setup-" + name);
   }
-  EXPECT_EQ(page->page().problems(), std::vector<std::string>{});
+  EXPECT_EQ(page.page().problems(), std::vector<std::string>{});
+}
+
+// The account states whose step bodies no example shows, on the example
+// nearest to them.
+RecorderExample withAccount(const char* key, AccountState account) {
+  RecorderExample made = example(key);
+  made.account = std::move(account);
+  made.setupAtStart = true;  // a checking account would show the status screen
+  return made;
+}
+
+TEST(SetupFlowBrowserTest, PicturesOfTheGameAndSignInSteps) {
+  std::vector<std::pair<std::string, RecorderExample>> shots;
+  for (const char* key : {"find-game", "find-game-none", "find-game-ask", "find-game-classic", "sign-in", "signing-in"}) {
+    shots.emplace_back(key, example(key));
+  }
+  shots.emplace_back("sign-in-refused", withAccount("sign-in", AccountState::signedOut("The sign-in was denied.")));
+  shots.emplace_back("sign-in-starting", withAccount("sign-in", AccountState::signingIn()));
+  shots.emplace_back("sign-in-checking", withAccount("sign-in", AccountState::checking()));
+  takePictures(shots);
+}
+
+TEST(SetupFlowBrowserTest, PicturesOfTheApprovalAndDoneSteps) {
+  std::vector<std::pair<std::string, RecorderExample>> shots;
+  for (const char* key : {"signing-in-waiting", "signing-in-waiting-polling", "signing-in-let-in", "pending", "done",
+                          "done-installed"}) {
+    shots.emplace_back(key, example(key));
+  }
+  const AccountUser user = example("status").account.user.value();
+  shots.emplace_back("done-blocked",
+                     withAccount("done-installed", AccountState::blocked(user, "This account is blocked by the admin")));
+  shots.emplace_back("done-offline", withAccount("done-installed", AccountState::unreachable(user, "Offline.")));
+  takePictures(shots);
 }
 
 }  // namespace

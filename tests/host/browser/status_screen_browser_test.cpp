@@ -110,6 +110,13 @@ TEST(StatusScreenBrowserTest, TurningAutomaticUpdatesOffOffersTheReadyUpdateToIn
   EXPECT_EQ(page.page().countByRole("button", "Install and restart"), 1);
   EXPECT_TRUE(page.holds("document.querySelector('.app-foot [role=status]') === null"))
       << "the footer leaves the offer to the note";
+
+  // Back on by keyboard: the update stays on offer, and the focus on the switch.
+  page.page().focus(switchOf("Update Quillmark by itself"));
+  page.press("Space");
+  EXPECT_EQ(switchState(page, "Update Quillmark by itself"), "true");
+  EXPECT_EQ(page.page().countByRole("button", "Install and restart"), 1);
+  EXPECT_EQ(page.focused(), "switch Update Quillmark by itself");
 }
 
 TEST(StatusScreenBrowserTest, StartWithTheComputerShowsWhatTheServiceSaysNotTheClick) {
@@ -226,30 +233,35 @@ TEST(StatusScreenBrowserTest, TheFocusStaysPutWhileNotesComeAndGoAboveIt) {
   hosted.reset();
 }
 
-TEST(StatusScreenBrowserTest, PicturesOfTheStatusScreen) {
-  const testing::BrowserOptions tall{.height = 1500, .scale = 2};
-  struct Shot {
-    const char* key;
-    const char* name;
-  };
-  const Shot shots[] = {{"status", "status"},           {"problems", "status-problems"},
-                        {"status-both", "status-both"}, {"offline", "status-offline"},
-                        {"blocked", "status-blocked"},  {"app-ready", "status-app-ready"},
-                        {"characters", "status-characters"}, {"status-classic", "status-classic"},
-                        {"addon-reload", "status-addon-reload"}, {"addon-error", "status-addon-error"},
-                        {"app-manual", "status-app-manual"}};
-  ExamplePage page(tall);
-  for (const Shot& shot : shots) {
-    page.show(example(shot.key));
-    EXPECT_TRUE(page.holds("document.querySelector('app-status') !== null")) << shot.key;
-    page.screenshot(shot.name);
+// Pictures of the status screen, tall enough to hold it all, in
+// build/artifacts/screens/status-<name>.png ("status" alone for "status").
+const testing::BrowserOptions kTall{.height = 1500};
+
+void takePictures(ExamplePage& page, std::initializer_list<const char*> keys) {
+  for (const char* key : keys) {
+    page.show(example(key));
+    EXPECT_TRUE(page.holds("document.querySelector('app-status') !== null")) << key;
+    std::string name = key;
+    page.screenshot(name.starts_with("status") ? name : "status-" + name);
   }
+}
+
+TEST(StatusScreenBrowserTest, PicturesOfThePlainScreenOneWithProblemsAndOneWithTheSwitchesChanging) {
+  ExamplePage page(kTall);
+  takePictures(page, {"status", "problems"});
   // Both slow changes half-way: Tester busy, the world map data downloading.
   page.show(example("status"));
   page.click(switchOf("Tester"));
   page.click(switchOf("Detailed world map paths"));
   page.advance(1500);
   page.screenshot("status-passing");
+  EXPECT_EQ(page.page().problems(), std::vector<std::string>{});
+}
+
+TEST(StatusScreenBrowserTest, PicturesOfTheAccountAddonAndAppStates) {
+  ExamplePage page(kTall);
+  takePictures(page, {"status-both", "status-classic", "characters", "offline", "blocked", "addon-reload",
+                      "addon-error", "app-ready", "app-manual"});
   EXPECT_EQ(page.page().problems(), std::vector<std::string>{});
 }
 
