@@ -57,13 +57,15 @@ class RecorderServiceTest : public testing::RecorderTest {
     if (kind != Account::Blocked) appStream.hanging();
   }
 
-  RecorderService& make(RecorderSettings settings = {testing::kServiceRoot, "https://discord.example/x", false}) {
+  RecorderService& make(RecorderSettings settings = {testing::kServiceRoot, "https://discord.example/x", false},
+                        std::optional<RecorderExample> example = std::nullopt) {
     RecorderDeps deps = ports.deps("https://elsewhere.example/");
     deps.tokens = vault;
     deps.appUpdates = updates;
     deps.window = std::shared_ptr<WindowVisibility>(std::shared_ptr<void>(), &window);
     service = std::make_unique<RecorderService>(
-        std::move(settings), RecorderHost{std::move(deps), window, tray, commandLine, folders, page});
+        std::move(settings), RecorderHost{std::move(deps), window, tray, commandLine, folders, page},
+        std::move(example));
     return *service;
   }
   void init() { runTask(loop, service->init()); }
@@ -158,6 +160,22 @@ TEST_F(RecorderServiceTest, TheStartPutsTheCoresValuesInTheViewsAndKeepsThemFoll
   EXPECT_TRUE(window.requestClose());
   loop.runReady();
   EXPECT_EQ(window.calls, std::vector<std::string>{"hide"});
+}
+
+TEST_F(RecorderServiceTest, InTheHostAnExampleNeverShowsWhateverTheSettings) {
+  chooseFolder();
+  account(Account::Active);
+  RecorderExample blocked;
+  blocked.name = "blocked";
+  blocked.account = AccountState::blocked(std::nullopt, "This account is blocked by the admin");
+  blocked.version = "0.1.0";
+  make({testing::kServiceRoot, "https://discord.example/x", true}, blocked);
+  init();
+
+  EXPECT_EQ(service->preview().value(), std::nullopt);
+  EXPECT_NE(service->recorder(), nullptr);
+  EXPECT_EQ(service->account().value().state, AccountStatus::active);
+  EXPECT_EQ(service->version().value(), "0.1.10");
 }
 
 TEST_F(RecorderServiceTest, AFailingSettingsStoreStopsTheStartAfterTheTrayIsThere) {
