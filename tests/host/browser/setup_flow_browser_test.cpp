@@ -196,6 +196,14 @@ TEST(SetupFlowBrowserTest, EnterAndSpaceWalkTheFlowAndTheFocusStaysOnTheButtonPr
   EXPECT_EQ(page.text("app-status .chapter"), "Signed in as");
 }
 
+TEST(SetupFlowBrowserTest, TheKeyboardChoosesAnotherExampleScreenInThePicker) {
+  ExamplePage page("find-game");
+  EXPECT_EQ(page.page().evaluate("document.querySelector('nav.previews select').value"), "find-game");
+  page.page().focus("nav.previews select");
+  page.press("ArrowDown");
+  EXPECT_EQ(page.reloads, (std::vector<std::string>{exampleKeys().at(1)}));
+}
+
 TEST(SetupFlowBrowserTest, TheStepsLookRestsOnTheTheme) {
   ExamplePage page("signing-in-waiting");
   auto style = [&page](const std::string& selector, const std::string& property) {
