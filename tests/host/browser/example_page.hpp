@@ -76,11 +76,9 @@ class ExamplePage {
     screen_.reset();
     root_.reset();
     owned_.reset();
-    service_ = nullptr;
   }
 
   BrowserPage& page() { return *page_; }
-  RecorderService& service() { return *service_; }
 
   // Hands every message the page has posted to the screen, until the page has
   // nothing more to say: a marker posted behind them shows that all have come.
@@ -179,7 +177,6 @@ class ExamplePage {
   }
 
   void mount(RecorderService& service) {
-    service_ = &service;
     root_ = std::make_unique<AppRoot>(service, titleBar_, exampleKeys(),
                                       [this](const std::string& key) { reloads.push_back(key); });
     screen_ = std::make_unique<Screen>(*root_, [this](const std::string& html) { page_->render(html); });
@@ -190,7 +187,6 @@ class ExamplePage {
 
   PageServer server_;
   std::unique_ptr<RecorderService> owned_;  // an example's
-  RecorderService* service_ = nullptr;
   NoWindowControls controls_;
   TitleBarActions titleBar_{controls_};
   std::unique_ptr<BrowserPage> page_;

@@ -217,8 +217,7 @@ TEST(SetupFlowBrowserTest, TheStepsLookRestsOnTheTheme) {
 }
 
 // Pictures of the set-up in build/artifacts/screens/setup-<name>.png.
-void takePictures(const std::vector<std::pair<std::string, RecorderExample>>& shots) {
-  ExamplePage page(testing::BrowserOptions{.scale = 2});
+void takePictures(ExamplePage& page, const std::vector<std::pair<std::string, RecorderExample>>& shots) {
   for (const auto& [name, shown] : shots) {
     page.show(shown);
     EXPECT_TRUE(page.holds("document.querySelector('app-setup') !== null")) << name;
@@ -226,6 +225,8 @@ void takePictures(const std::vector<std::pair<std::string, RecorderExample>>& sh
   }
   EXPECT_EQ(page.page().problems(), std::vector<std::string>{});
 }
+
+const testing::BrowserOptions kSharp{.scale = 2};
 
 // The account states whose step bodies no example shows, on the example
 // nearest to them.
@@ -244,7 +245,11 @@ TEST(SetupFlowBrowserTest, PicturesOfTheGameAndSignInSteps) {
   shots.emplace_back("sign-in-refused", withAccount("sign-in", AccountState::signedOut("The sign-in was denied.")));
   shots.emplace_back("sign-in-starting", withAccount("sign-in", AccountState::signingIn()));
   shots.emplace_back("sign-in-checking", withAccount("sign-in", AccountState::checking()));
-  takePictures(shots);
+  ExamplePage page(kSharp);
+  takePictures(page, shots);
+  // The game step with its folder chosen, as "Back" shows it.
+  page.click(".step-nav button:has(.ph-caret-left)");
+  page.screenshot("setup-game-chosen");
 }
 
 TEST(SetupFlowBrowserTest, PicturesOfTheApprovalAndDoneSteps) {
@@ -257,7 +262,8 @@ TEST(SetupFlowBrowserTest, PicturesOfTheApprovalAndDoneSteps) {
   shots.emplace_back("done-blocked",
                      withAccount("done-installed", AccountState::blocked(user, "This account is blocked by the admin")));
   shots.emplace_back("done-offline", withAccount("done-installed", AccountState::unreachable(user, "Offline.")));
-  takePictures(shots);
+  ExamplePage page(kSharp);
+  takePictures(page, shots);
 }
 
 }  // namespace
