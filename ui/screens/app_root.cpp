@@ -61,19 +61,6 @@ Node AppRoot::render(RenderContext& context) {
   if (watch_.empty()) watch_ = watchService(service_, context.renderRequest());
   Node root = el("app-root");
 
-  if (const std::optional<std::string>& key = service_.preview().value()) {
-    std::string choose = context.action("preview", [this](const std::string& value) {
-      if (showPreview_ && !value.empty()) showPreview_(value);
-    });
-    Node list = el("select", {{"aria-label", "Example screen"}, {"data-action", std::move(choose)}});
-    for (const std::string& each : previews_) {
-      Node option = el("option", {{"value", each}}, {text(each)});
-      if (each == *key) option.setAttribute("selected", "");
-      list.append(std::move(option));
-    }
-    root.append(el("nav", {{"class", "previews"}, {"aria-label", "Example screens"}}, {std::move(list)}));
-  }
-
   root.append(context.child("title-bar", titleBar_));
 
   Node column = el("div", {{"class", "column"}});
@@ -89,6 +76,20 @@ Node AppRoot::render(RenderContext& context) {
     column.append(context.child("status", status_));
   }
   root.append(el("main", {{"class", "screen"}}, {std::move(column), footer(context)}));
+
+  // Last in the page, so the keyboard reaches it after everything it stands over.
+  if (const std::optional<std::string>& key = service_.preview().value()) {
+    std::string choose = context.action("preview", [this](const std::string& value) {
+      if (showPreview_ && !value.empty()) showPreview_(value);
+    });
+    Node list = el("select", {{"aria-label", "Example screen"}, {"data-action", std::move(choose)}});
+    for (const std::string& each : previews_) {
+      Node option = el("option", {{"value", each}}, {text(each)});
+      if (each == *key) option.setAttribute("selected", "");
+      list.append(std::move(option));
+    }
+    root.append(el("nav", {{"class", "previews"}, {"aria-label", "Example screens"}}, {std::move(list)}));
+  }
   return root;
 }
 

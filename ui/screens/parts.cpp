@@ -9,8 +9,11 @@ namespace quillmark {
 Node button(std::string classes, std::vector<Node> content, std::string action, bool disabled) {
   Node made = el("button", {{"type", "button"}, {"class", classes.empty() ? "btn" : "btn " + classes}},
                  std::move(content));
+  // Unavailable rather than disabled: a button that turns unavailable under
+  // the keyboard's focus (Next, Check now) keeps it, where a disabled one
+  // drops it to the page.
   if (disabled) {
-    made.setAttribute("disabled", "");
+    made.setAttribute("aria-disabled", "true");
   } else {
     made.setAttribute("data-action", std::move(action));
   }

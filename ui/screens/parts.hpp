@@ -11,7 +11,8 @@
 namespace quillmark {
 
 // A button in the theme's classes ("btn", plus e.g. "btn-quiet btn-small")
-// holding `content`; `action` is its data-action, or none when disabled.
+// holding `content`; `action` is its data-action, or none when disabled
+// (aria-disabled: it stays focusable and sends nothing).
 Node button(std::string classes, std::vector<Node> content, std::string action, bool disabled = false);
 
 // A note: its icon, then a title line over the body. `classes` are the note's

@@ -400,10 +400,15 @@ Node SetupFlow::render(RenderContext& context) {
   const bool folderDone = service_.folder().value() && !service_.changingFolder().value();
 
   Node setup = el("app-setup", {}, {stepList(view, flow.reached())});
+  // On the other steps the line keeps its place, empty and hidden: were it
+  // gone, the page would build the step and its buttons anew and the
+  // keyboard's focus would go with them.
   if (view == SetupStep::Game) {
     setup.append(para("lead",
                       "Quillmark installs the guide addon, keeps it up to date, and sends your play back so the "
                       "routes get better."));
+  } else {
+    setup.append(el("p", {{"class", "lead"}, {"hidden", ""}}));
   }
   std::vector<Node> body;
   switch (view) {

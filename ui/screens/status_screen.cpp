@@ -338,11 +338,21 @@ Node StatusScreen::render(RenderContext& context) {
     return c.gameName == gameName(Game::Classic);
   });
 
-  Node screen = el("app-status", {}, {header(context, service_, uploads.busy || addonWorking)});
-  if (std::optional<Node> account = accountNote(context, service_)) screen.append(std::move(*account));
-  if (std::optional<Node> app = appNote(context, service_)) screen.append(std::move(*app));
-  for (std::size_t i = 0; i < cards.size(); ++i) screen.append(addonArticle(cards[i], i));
-  for (std::size_t i = 0; i < uploads.problems.size(); ++i) screen.append(problemNote(context, uploads.problems[i], i));
+  // The parts that come and go sit in groups that stay (the theme lays out
+  // their content as the screen's own), so the panels below them are the
+  // same elements from render to render and keep the keyboard's focus.
+  Node notes = el("div", {{"class", "group"}});
+  if (std::optional<Node> account = accountNote(context, service_)) notes.append(std::move(*account));
+  if (std::optional<Node> app = appNote(context, service_)) notes.append(std::move(*app));
+  Node addons = el("div", {{"class", "group"}});
+  for (std::size_t i = 0; i < cards.size(); ++i) addons.append(addonArticle(cards[i], i));
+  Node problems = el("div", {{"class", "group"}});
+  for (std::size_t i = 0; i < uploads.problems.size(); ++i) {
+    problems.append(problemNote(context, uploads.problems[i], i));
+  }
+  Node screen = el("app-status", {},
+                   {header(context, service_, uploads.busy || addonWorking), std::move(notes), std::move(addons),
+                    std::move(problems)});
   screen.append(playPanel(context, uploads, folder));
   screen.append(settingsPanel(context, service_, passing, hasClassic));
   return screen;

@@ -60,7 +60,7 @@ class SetupFlowTest : public ::testing::Test {
     return all;
   }
   bool enabled(const std::string& name) {
-    return !page.one({.role = "button", .name = name}).hasAttribute("disabled");
+    return page.one({.role = "button", .name = name}).attribute("aria-disabled") != "true";
   }
 
   testing::ScreenFixture page{[](RecorderService& service) {

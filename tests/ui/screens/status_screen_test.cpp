@@ -160,7 +160,7 @@ TEST_F(StatusScreenTest, CheckNowWaitsWhileAnUploadOrAnAddonRuns) {
     page.show(example);
     const Node& check = page.one({.role = "button", .name = "Check now"});
     EXPECT_EQ(check.attribute("title"), "Look for addon and app updates now");
-    EXPECT_EQ(check.hasAttribute("disabled"), c.busy);
+    EXPECT_EQ(check.attribute("aria-disabled") == "true", c.busy);
     EXPECT_EQ(queryAll(check, {.cls = "spinner"}).size(), c.busy ? 1u : 0u);
     EXPECT_EQ(queryAll(check, {.cls = "ph-arrows-clockwise"}).size(), c.busy ? 0u : 1u);
   }
