@@ -82,7 +82,7 @@ class RoadTest : public ::testing::Test {
   bool clickWhenReady(const std::string& text, std::chrono::milliseconds timeout = 60s) {
     return iterateUntil([&] {
       std::optional<std::string> button = driver.findWithText("button", text);
-      if (!button || driver.property(*button, "disabled") == true) return false;
+      if (!button || unavailable(*button)) return false;
       clickElement(*button);
       return true;
     }, timeout);
@@ -90,6 +90,11 @@ class RoadTest : public ::testing::Test {
 
   void clickElement(const std::string& element) {
     driver.execute("arguments[0].click();", nlohmann::json::array({WebDriver::reference(element)}));
+  }
+  // An unavailable button stays focusable and says so to screen readers.
+  bool unavailable(const std::string& element) {
+    return driver.execute("return arguments[0].getAttribute('aria-disabled') === 'true';",
+                          nlohmann::json::array({WebDriver::reference(element)})) == true;
   }
 
   std::unique_ptr<ChildProcess> start(const std::vector<std::string>& arguments = {}) {
@@ -185,7 +190,7 @@ TEST_F(RoadTest, FirstStartShowsTheSetUpFlowOnTheGameStep) {
       << textOf(".note.warn");
   std::optional<std::string> next = driver.findWithText("button", "Next");
   ASSERT_TRUE(next.has_value());
-  EXPECT_EQ(driver.property(*next, "disabled"), true);
+  EXPECT_TRUE(unavailable(*next));
   EXPECT_TRUE(program->running());
 }
 
@@ -275,11 +280,11 @@ TEST_F(RoadTest, APlaySessionFromSetUpToQuit) {
   // "Check now" rescans the saved data too: once it is over, the file has
   // been looked at.
   // The check before may still be running, and the button that starts it
-  // is disabled until it is over.
+  // is unavailable until it is over.
   const int checks = requestsTo("GET", "/api/me");
   ASSERT_TRUE(iterateUntil([&] {
     std::optional<std::string> button = driver.findWithText("button", "Check now");
-    bool idle = button && driver.property(*button, "disabled") != true;
+    bool idle = button && !unavailable(*button);
     if (requestsTo("GET", "/api/me") > checks) return idle;
     if (idle) clickElement(*button);
     return false;

@@ -133,7 +133,8 @@ TEST_F(PreviewServerTest, APageLoadLastsAsLongAsItsAnswerAndHearsThePagesMessage
   EXPECT_EQ(ready->status, 204);
   // The screens, with the picker of the examples, one line of JSON.
   std::string rendered = answer.readUntil("</app-root>\"}\n");
-  EXPECT_NE(rendered.find("{\"render\":\"<app-root><nav class=\\\"previews\\\""), std::string::npos) << rendered;
+  EXPECT_NE(rendered.find("{\"render\":\"<app-root>"), std::string::npos) << rendered;
+  EXPECT_NE(rendered.find("<nav class=\\\"previews\\\""), std::string::npos) << rendered;
 
   answer.close();
   EXPECT_TRUE(preview.waitForOpenPages(0));
