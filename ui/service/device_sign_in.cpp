@@ -92,6 +92,9 @@ Task<DeviceSignIn> runDeviceSignIn(const ServiceApi& api, UrlOpener& opener,
                                    SignInSleep sleep, SignInClock clock) {
   Task<json> starting = api.deviceStart(std::move(deviceName));
   const json started = co_await starting;
+  // Cancelled while the service was asked: its code is shown to nobody and its
+  // page is not opened.
+  if (options.signal.cancelled()) throw signInCancelled();
   const DeviceCode code = deviceCodeOf(started, api);
   if (options.onCode) options.onCode(code);
   openIgnoringFailure(opener, code.verifyUrl).detach();

@@ -358,6 +358,20 @@ TEST_F(DeviceSignInTest, CancellingDuringALongSleepEndsAtOnceAndStopsTheStream) 
   EXPECT_EQ(pollTimes.size(), 1u);
 }
 
+TEST_F(DeviceSignInTest, CancellingWhileTheCodeIsAskedForOpensNoBrowser) {
+  script.handle("POST", kStartUrl, [](const testing::ScriptedFetch::Request&) {
+    return testing::later([] { return testing::answerOf(200, started().dump()); });
+  });
+  Task<DeviceSignIn> signingIn = signIn();
+  cancel.cancel();  // the user cancels before the service has answered
+  loop.runReady();
+  ASSERT_TRUE(signingIn.done());
+  EXPECT_EQ(outcomeOf(signingIn), failedWith("cancelled", "Sign-in cancelled."));
+  EXPECT_EQ(calls, std::vector<std::string>{}) << "a code nobody waits for is not shown";
+  EXPECT_EQ(opener.opened, std::vector<std::string>{}) << "nor its page opened";
+  EXPECT_TRUE(deviceStream.requests().empty());
+}
+
 TEST_F(DeviceSignInTest, TheDeviceStreamReconnectsOn429And5xxAndOtherwiseLeavesPollingAlone) {
   struct Case {
     int status;
