@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -194,5 +195,19 @@ class ExamplePage {
   std::unique_ptr<Screen> screen_;
   std::size_t seen_ = 0;
 };
+
+// How many elements of the accessibility tree have a role and a name (any
+// name when it is empty).
+struct RoleCount {
+  const char* role;
+  const char* name;
+  int count;
+};
+
+inline void expectRoles(ExamplePage& page, std::initializer_list<RoleCount> expected) {
+  for (const RoleCount& c : expected) {
+    EXPECT_EQ(page.page().countByRole(c.role, c.name), c.count) << c.role << " " << c.name;
+  }
+}
 
 }  // namespace quillmark::testing

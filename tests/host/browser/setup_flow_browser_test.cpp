@@ -75,12 +75,7 @@ TEST(SetupFlowBrowserTest, FinishLeavesTheDoneStepForTheStatusScreen) {
 
 TEST(SetupFlowBrowserTest, TheStepListAndTheStepAreNamedForAssistiveTechnology) {
   ExamplePage page("signing-in-let-in");
-  struct Case {
-    const char* role;
-    const char* name;
-    int count;
-  };
-  const Case cases[] = {
+  expectRoles(page, {
       {"navigation", "Setup steps", 1},
       {"listitem", "", 4},
       {"region", "Approve this computer", 1},
@@ -88,10 +83,7 @@ TEST(SetupFlowBrowserTest, TheStepListAndTheStepAreNamedForAssistiveTechnology) 
       {"status", "", 2},  // the parchment note and the waiting row
       {"button", "Open the page again", 1},
       {"button", "Cancel", 1},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(page.page().countByRole(c.role, c.name), c.count) << c.role << " " << c.name;
-  }
+  });
   // The gems, the quest marker and the spinner are decoration.
   EXPECT_EQ(page.page().evaluate("[...document.querySelectorAll('.gem, .marker, .spinner')]"
                                  ".every((e) => e.closest('[aria-hidden=true]') !== null)"),

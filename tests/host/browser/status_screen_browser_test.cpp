@@ -134,12 +134,7 @@ TEST(StatusScreenBrowserTest, StartWithTheComputerShowsWhatTheServiceSaysNotTheC
 
 TEST(StatusScreenBrowserTest, SwitchesPanelsAndCardsAreNamedForAssistiveTechnology) {
   ExamplePage page("status-both");
-  struct Case {
-    const char* role;
-    const char* name;
-    int count;
-  };
-  const Case cases[] = {
+  expectRoles(page, {
       {"switch", "", 4},
       {"switch", "Tester", 1},
       {"switch", "Start with the computer", 1},
@@ -152,10 +147,7 @@ TEST(StatusScreenBrowserTest, SwitchesPanelsAndCardsAreNamedForAssistiveTechnolo
       {"button", "Check now", 1},
       {"button", "Change", 1},
       {"button", "Sign out", 1},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(page.page().countByRole(c.role, c.name), c.count) << c.role << " " << c.name;
-  }
+  });
   EXPECT_TRUE(showsStatus(page, "Connected"));
   EXPECT_EQ(page.page().countByRole("navigation", "Example screens"), 1);
 
