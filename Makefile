@@ -7,6 +7,15 @@ JOBS ?= $(shell nproc)
 
 .PHONY: deps configure build run preview test bench fuzz clean
 
+# The program is a window and a tray icon: without a display it could only fail
+# after the whole build, with the toolkit's bare warning. Say so before anything.
+ifneq ($(filter run,$(MAKECMDGOALS)),)
+ifeq ($(DISPLAY)$(WAYLAND_DISPLAY),)
+$(error make run needs a graphical display, and neither DISPLAY nor WAYLAND_DISPLAY is set: \
+run it in a desktop session, or under a virtual display (xvfb-run make run))
+endif
+endif
+
 deps:
 	@scripts/install-deps
 

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/core/errors.hpp"
+#include "ui/service/errors.hpp"
 #include "ui/service/event_stream_parser.hpp"
 #include "ui/service/read_event_stream.hpp"
 #include "ui/text/utf8_text.hpp"

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "ui/core/errors.hpp"
 #include "ui/game/release_zip.hpp"
+#include "ui/service/errors.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -2,7 +2,7 @@
 
 #include "host/host_recorder_deps.hpp"
 #include "host/host_services.hpp"
-#include "ui/core/errors.hpp"
+#include "ui/async/error_text.hpp"
 
 namespace quillmark {
 

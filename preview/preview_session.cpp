@@ -1,6 +1,6 @@
 #include "preview/preview_session.hpp"
 
-#include "ui/core/errors.hpp"
+#include "ui/async/error_text.hpp"
 #include "ui/ports/page_events.hpp"
 #include "ui/screens/page_screens.hpp"
 #include "ui/screens/title_bar.hpp"

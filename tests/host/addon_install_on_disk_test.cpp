@@ -13,7 +13,6 @@
 #include "tests/support/scripted_fetch.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "tests/support/zip_builder.hpp"
-#include "ui/core/errors.hpp"
 #include "ui/text/coding.hpp"
 
 #include <gtest/gtest.h>

@@ -15,7 +15,6 @@
 #include "tests/support/host/loopback_server.hpp"
 #include "tests/support/host/real_waits.hpp"
 #include "tests/support/temp_dir.hpp"
-#include "ui/core/errors.hpp"
 #include "ui/service/event_stream_parser.hpp"
 
 namespace quillmark {

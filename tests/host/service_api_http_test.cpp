@@ -12,7 +12,8 @@
 #include "tests/support/host/loopback_server.hpp"
 #include "tests/support/host/real_waits.hpp"
 #include "tests/support/temp_dir.hpp"
-#include "ui/core/errors.hpp"
+#include "ui/async/error_text.hpp"
+#include "ui/service/errors.hpp"
 #include "ui/service/service_api.hpp"
 
 namespace quillmark {

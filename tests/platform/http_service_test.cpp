@@ -15,7 +15,7 @@
 #include "tests/support/host/loopback_server.hpp"
 #include "tests/support/host/real_waits.hpp"
 #include "tests/support/temp_dir.hpp"
-#include "ui/core/errors.hpp"
+#include "ui/async/error_text.hpp"
 
 namespace quillmark {
 namespace {

@@ -4,9 +4,10 @@
 #include "platform/glib_loop.hpp"
 
 #include "tests/support/virtual_loop.hpp"
+#include "ui/async/error_text.hpp"
 #include "ui/async/sleep.hpp"
 #include "ui/async/task.hpp"
-#include "ui/core/errors.hpp"
+#include "ui/service/errors.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

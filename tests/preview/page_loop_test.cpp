@@ -4,8 +4,8 @@
 
 #include "tests/support/frames_checked_test.hpp"
 #include "tests/support/virtual_loop.hpp"
+#include "ui/async/error_text.hpp"
 #include "ui/async/sleep.hpp"
-#include "ui/core/errors.hpp"
 
 #include <gtest/gtest.h>
 

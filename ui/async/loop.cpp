@@ -1,6 +1,6 @@
 #include "ui/async/loop.hpp"
 
-#include "ui/core/errors.hpp"
+#include "ui/async/error_text.hpp"
 
 #include <cstdio>
 #include <cstdlib>

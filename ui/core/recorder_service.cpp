@@ -1,8 +1,8 @@
 #include "ui/core/recorder_service.hpp"
 
 #include "config/interface_settings.hpp"
+#include "ui/async/error_text.hpp"
 #include "ui/async/sleep.hpp"
-#include "ui/core/errors.hpp"
 #include "ui/shell/tray_tooltip.hpp"
 #include "ui/shell/window.hpp"
 

@@ -1,7 +1,8 @@
 // The Tester switch: the service holds it, the core keeps a copy in `tester`
 // and in the settings, and the upload queue obeys the copy.
-#include "ui/core/errors.hpp"
+#include "ui/async/error_text.hpp"
 #include "ui/core/recorder.hpp"
+#include "ui/service/errors.hpp"
 #include "ui/text/url.hpp"
 
 #include <nlohmann/json.hpp>

@@ -4,10 +4,11 @@
 #include <stdexcept>
 #include <utility>
 
-#include "ui/core/errors.hpp"
+#include "ui/async/error_text.hpp"
 #include "ui/game/addon_folders.hpp"
 #include "ui/game/addon_swap.hpp"
 #include "ui/game/toc_version.hpp"
+#include "ui/service/errors.hpp"
 #include "ui/text/coding.hpp"
 #include "ui/text/paths.hpp"
 #include "ui/text/text_case.hpp"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <set>
 
-#include "ui/core/errors.hpp"
 #include "ui/game/addon_folders.hpp"
+#include "ui/service/errors.hpp"
 #include "ui/text/text_case.hpp"
 
 namespace quillmark {

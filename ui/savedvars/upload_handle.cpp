@@ -1,9 +1,10 @@
 // The handling of one queued file: the decisions before a send, the send as a
 // delta or whole file, and the sorting of its failures.
-#include "ui/core/errors.hpp"
+#include "ui/async/error_text.hpp"
 #include "ui/savedvars/delta.hpp"
 #include "ui/savedvars/reader.hpp"
 #include "ui/savedvars/upload_queue.hpp"
+#include "ui/service/errors.hpp"
 #include "ui/text/coding.hpp"
 #include "ui/text/iso_time.hpp"
 #include "ui/text/paths.hpp"

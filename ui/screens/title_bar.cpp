@@ -1,6 +1,6 @@
 #include "ui/screens/title_bar.hpp"
 
-#include "ui/core/errors.hpp"
+#include "ui/async/error_text.hpp"
 #include "ui/screens/kit.hpp"
 
 #include <cstdio>

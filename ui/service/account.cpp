@@ -1,6 +1,7 @@
 #include "ui/service/account.hpp"
 
-#include "ui/core/errors.hpp"
+#include "ui/async/error_text.hpp"
+#include "ui/service/errors.hpp"
 #include "ui/service/sign_in_errors.hpp"
 
 #include <nlohmann/json.hpp>

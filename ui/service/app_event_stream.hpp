@@ -14,7 +14,7 @@
 #include <string>
 
 #include "ui/async/value_cell.hpp"
-#include "ui/core/errors.hpp"
+#include "ui/service/errors.hpp"
 #include "ui/service/event_stream.hpp"
 #include "ui/service/service_api.hpp"
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "ui/async/loop.hpp"
-#include "ui/core/errors.hpp"
+#include "ui/service/errors.hpp"
 #include "ui/service/event_stream.hpp"
 #include "ui/service/sign_in_errors.hpp"
 #include "ui/text/url.hpp"

@@ -25,8 +25,8 @@
 #include "ui/async/cancel.hpp"
 #include "ui/async/task.hpp"
 #include "ui/async/value_cell.hpp"
-#include "ui/core/errors.hpp"
 #include "ui/ports/fetch.hpp"
+#include "ui/service/errors.hpp"
 #include "ui/service/stream_event.hpp"
 
 namespace quillmark {

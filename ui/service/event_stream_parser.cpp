@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ui/core/errors.hpp"
+#include "ui/service/errors.hpp"
 
 namespace quillmark {
 

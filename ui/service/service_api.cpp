@@ -3,9 +3,10 @@
 #include <exception>
 #include <stdexcept>
 
-#include "ui/core/errors.hpp"
+#include "ui/async/error_text.hpp"
 #include "ui/savedvars/delta.hpp"
 #include "ui/service/answer_rules.hpp"
+#include "ui/service/errors.hpp"
 #include "ui/text/text_case.hpp"
 #include "ui/text/url.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ui/core/errors.hpp"
+#include "ui/service/errors.hpp"
 
 namespace quillmark {
 

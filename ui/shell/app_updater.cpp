@@ -1,6 +1,6 @@
 #include "ui/shell/app_updater.hpp"
 
-#include "ui/core/errors.hpp"
+#include "ui/async/error_text.hpp"
 #include "ui/text/iso_time.hpp"
 #include "ui/text/versions.hpp"
 

@@ -1,8 +1,9 @@
 #include "ui/async/cancel.hpp"
 
 #include "tests/support/virtual_loop.hpp"
+#include "ui/async/error_text.hpp"
 #include "ui/async/loop.hpp"
-#include "ui/core/errors.hpp"
+#include "ui/service/errors.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ui/async/value_cell.hpp"
 
-#include "ui/core/errors.hpp"
+#include "ui/service/errors.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "tests/support/frames_checked_test.hpp"
 #include "tests/support/run_task.hpp"
 #include "tests/support/virtual_loop.hpp"
-#include "ui/core/errors.hpp"
+#include "ui/service/errors.hpp"
 
 #include <gtest/gtest.h>
 

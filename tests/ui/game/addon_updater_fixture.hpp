@@ -17,7 +17,7 @@
 #include "tests/support/scripted_fetch.hpp"
 #include "tests/support/virtual_loop.hpp"
 #include "tests/support/zip_builder.hpp"
-#include "ui/core/errors.hpp"
+#include "ui/async/error_text.hpp"
 #include "ui/game/addon_updater.hpp"
 #include "ui/text/coding.hpp"
 

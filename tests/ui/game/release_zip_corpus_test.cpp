@@ -8,7 +8,7 @@
 #include <string>
 
 #include "tests/support/file_contents.hpp"
-#include "ui/core/errors.hpp"
+#include "ui/service/errors.hpp"
 
 namespace quillmark {
 namespace {

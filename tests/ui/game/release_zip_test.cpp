@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/support/zip_builder.hpp"
-#include "ui/core/errors.hpp"
+#include "ui/service/errors.hpp"
 
 namespace quillmark {
 namespace {

@@ -7,7 +7,7 @@
 #include "tests/support/memory_settings_store.hpp"
 #include "tests/support/run_task.hpp"
 #include "tests/support/virtual_loop.hpp"
-#include "ui/core/errors.hpp"
+#include "ui/async/error_text.hpp"
 #include "ui/text/iso_time.hpp"
 
 #include <gmock/gmock.h>

@@ -8,8 +8,9 @@
 #include "tests/support/run_task.hpp"
 #include "tests/support/scripted_fetch.hpp"
 #include "tests/support/virtual_loop.hpp"
-#include "ui/core/errors.hpp"
+#include "ui/async/error_text.hpp"
 #include "ui/savedvars/upload_queue.hpp"
+#include "ui/service/errors.hpp"
 #include "ui/text/coding.hpp"
 #include "ui/text/url.hpp"
 

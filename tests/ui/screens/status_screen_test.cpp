@@ -2,7 +2,7 @@
 
 #include "tests/ui/screens/hosted_service.hpp"
 #include "tests/ui/screens/screen_fixture.hpp"
-#include "ui/core/errors.hpp"
+#include "ui/service/errors.hpp"
 #include "ui/text/iso_time.hpp"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "ui/service/account.hpp"
 
 #include "tests/ui/service/account_fixture.hpp"
-#include "ui/core/errors.hpp"
+#include "ui/async/error_text.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -3,7 +3,8 @@
 #include "tests/support/failure_of.hpp"
 #include "tests/ui/service/account_fixture.hpp"
 #include "ui/async/cancel.hpp"
-#include "ui/core/errors.hpp"
+#include "ui/async/error_text.hpp"
+#include "ui/service/errors.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

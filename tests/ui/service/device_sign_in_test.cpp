@@ -12,7 +12,7 @@
 #include "tests/support/scripted_fetch.hpp"
 #include "tests/support/virtual_loop.hpp"
 #include "tests/ui/service/stream_script.hpp"
-#include "ui/core/errors.hpp"
+#include "ui/service/errors.hpp"
 
 namespace quillmark {
 namespace {

@@ -11,7 +11,7 @@
 #include "tests/support/run_task.hpp"
 #include "tests/support/scripted_fetch.hpp"
 #include "tests/support/virtual_loop.hpp"
-#include "ui/core/errors.hpp"
+#include "ui/service/errors.hpp"
 #include "ui/service/event_stream_parser.hpp"
 #include "ui/service/read_event_stream.hpp"
 

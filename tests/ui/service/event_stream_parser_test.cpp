@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/core/errors.hpp"
+#include "ui/service/errors.hpp"
 #include "ui/text/coding.hpp"
 
 namespace quillmark {

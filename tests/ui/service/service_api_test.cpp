@@ -10,7 +10,8 @@
 #include "tests/support/run_task.hpp"
 #include "tests/support/scripted_fetch.hpp"
 #include "tests/support/virtual_loop.hpp"
-#include "ui/core/errors.hpp"
+#include "ui/async/error_text.hpp"
+#include "ui/service/errors.hpp"
 #include "ui/text/text_case.hpp"
 
 namespace quillmark {

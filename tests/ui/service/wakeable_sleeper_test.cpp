@@ -4,7 +4,7 @@
 
 #include "tests/support/run_task.hpp"
 #include "tests/support/virtual_loop.hpp"
-#include "ui/core/errors.hpp"
+#include "ui/service/errors.hpp"
 
 namespace quillmark {
 namespace {

@@ -1,14 +1,6 @@
-#include "ui/core/errors.hpp"
-
-#include <utility>
+#include "ui/async/error_text.hpp"
 
 namespace quillmark {
-
-ApiError::ApiError(int status, const std::string& message, std::optional<std::string> standing)
-    : std::runtime_error(message), status_(status), standing_(std::move(standing)) {}
-
-SignInError::SignInError(std::string reason, const std::string& message)
-    : std::runtime_error(message), reason_(std::move(reason)) {}
 
 std::string errorText(const std::exception& error) { return error.what(); }
 

@@ -3,7 +3,6 @@
 // message for the screens.
 #pragma once
 
-#include <exception>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -47,10 +46,5 @@ class BadReleaseError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-// A failure as text: an error's message, or a plain description of anything else
-// that was thrown. Every message that wraps a cause uses it.
-std::string errorText(const std::exception_ptr& failure);
-std::string errorText(const std::exception& error);
 
 }  // namespace quillmark

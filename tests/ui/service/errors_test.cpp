@@ -1,4 +1,4 @@
-#include "ui/core/errors.hpp"
+#include "ui/service/errors.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +13,6 @@ TEST(Errors, CarryTheirFields) {
   EXPECT_EQ(ApiError(500, "500 Internal Server Error").standing(), std::nullopt);
   SignInError denied("denied", "The sign-in was declined, in the browser or by the admin.");
   EXPECT_EQ(denied.reason(), "denied");
-}
-
-TEST(Errors, TextOfAnyFailure) {
-  auto textOf = [](auto thrown) {
-    try {
-      throw thrown;
-    } catch (...) {
-      return errorText(std::current_exception());
-    }
-  };
-  EXPECT_EQ(textOf(NetworkError("connection refused")), "connection refused");
-  EXPECT_EQ(textOf(BadReleaseError("The release checksum does not match.")),
-            "The release checksum does not match.");
-  EXPECT_EQ(textOf(std::string("plain text")), "plain text");
-  EXPECT_EQ(textOf(42), "unknown error");
-  EXPECT_EQ(errorText(std::exception_ptr()), "no error");
 }
 
 }  // namespace
