@@ -9,12 +9,12 @@
 //                    the chosen option's value), or a picture with
 //                    data-error-action that failed to load (value: its data-value)
 // Without the window's bridge (the page opened in a browser) the runtime shows
-// the title bar and why nothing else is there, and then asks its own server for
-// the example-screen server's bridge over HTTP (ipc/screens): a long-lived
+// the title bar over "Starting…" and asks its own server for the example-screen
+// server's bridge over HTTP (ipc/screens): a long-lived
 // answer with one JSON object a line, {session} first, then {render: html},
 // {query} (load the page again with that query) or {console} (a failure for the
 // console); the messages go back one after the other as POSTs to ipc/<session>.
-// Where no such server answers, the page stays as it is.
+// Where no such server answers, the page shows why nothing else is there.
 
 const windowBridge = window.webkit?.messageHandlers?.quillmark;
 let post = null;  // set once a bridge is open
@@ -92,12 +92,21 @@ function renderTree(html) {
   if (!next || next.tagName !== 'APP-ROOT' || template.content.childNodes.length !== 1) {
     throw new Error('a render must be one <app-root> element');
   }
-  morph(document.querySelector('app-root'), next);
+  const root = document.querySelector('app-root');
+  const focusWasHere = root.contains(document.activeElement);
+  morph(root, next);
+  // What held the keyboard's focus is gone (the step or screen gave way to the
+  // next): the focus goes to the place the program marks, the new heading,
+  // rather than back to the page.
+  if (focusWasHere && !root.contains(document.activeElement)) {
+    root.querySelector('[data-focus-fallback]')?.focus();
+  }
 }
 
-// The title bar as the program draws it, and the start error, for a page
-// that runs without the program.
-const withoutProgram = `<app-root><app-title-bar data-drag-region>\
+// The title bar as the program draws it over `content`, for a page that runs
+// without the program: "Starting…" while it asks for the example-screen
+// server, and the start error when none answers.
+const withoutProgram = (content) => `<app-root><app-title-bar data-drag-region>\
 <img class="crest" src="quillmark-shield.svg" alt width="26" height="26" draggable="false">\
 <h1>Quillmark</h1>\
 <button type="button" class="title-button" aria-label="Minimise" title="Minimise" data-action="title-bar:minimize">\
@@ -105,11 +114,14 @@ const withoutProgram = `<app-root><app-title-bar data-drag-region>\
 <button type="button" class="title-button close" aria-label="Close to the tray" \
 title="Close (Quillmark keeps running in the tray)" data-action="title-bar:close">\
 <i class="ph-bold ph-x" aria-hidden="true"></i></button></app-title-bar>\
-<main class="screen"><div class="column">\
-<div class="note error tooltip" role="alert"><i class="ph ph-warning-octagon" aria-hidden="true"></i>\
-<div><p class="note-title">Quillmark could not start</p>\
-<p>This page is the Quillmark window; open it through the Quillmark app.</p></div></div>\
-</div></main></app-root>`;
+<main class="screen"><div class="column">${content}</div></main></app-root>`;
+
+const starting = '<div role="status" class="starting"><span class="spinner" aria-hidden="true"></span>\
+<p class="muted">Starting…</p></div>';
+
+const cannotStart = `<div class="note error tooltip" role="alert"><i class="ph ph-warning-octagon" aria-hidden="true"></i>\
+<div class="note-body"><p class="note-title">Quillmark could not start</p>\
+<p>This page is the Quillmark window; open it through the Quillmark app.</p></div></div>`;
 
 document.addEventListener('click', (event) => {
   const target = event.target instanceof Element ? event.target.closest('app-root [data-action]') : null;
@@ -168,6 +180,7 @@ function receive(message) {
 }
 
 async function openHttpBridge() {
+  let answered = false;  // the server opened a session
   try {
     const answer = await fetch(`ipc/screens${location.search}`, { cache: 'no-store' });
     if (!answer.ok || !answer.body) return;
@@ -180,11 +193,16 @@ async function openHttpBridge() {
       for (let end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
         const line = pending.slice(0, end);
         pending = pending.slice(end + 1);
-        if (line) receive(JSON.parse(line));
+        if (!line) continue;
+        const message = JSON.parse(line);
+        answered ||= 'session' in message;
+        receive(message);
       }
     }
   } catch {
     // The server went away: the page keeps what it shows.
+  } finally {
+    if (!answered) renderTree(withoutProgram(cannotStart));
   }
 }
 
@@ -192,6 +210,6 @@ if (windowBridge) {
   window.quillmark = { render };
   start((text) => windowBridge.postMessage(text));
 } else {
-  renderTree(withoutProgram);
+  renderTree(withoutProgram(starting));
   openHttpBridge();
 }

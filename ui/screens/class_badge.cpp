@@ -29,9 +29,11 @@ std::optional<std::string> pictureOf(const CharacterRecord& character,
 Node ClassBadge::render(RenderContext& context) {
   if (kind_ == OwnerKind::Account) {
     return el("app-class-badge", {{"class", "account"}, {"aria-hidden", "true"}},
-              {icon(std::string(kAccountGlyph) )});
+              {icon(std::string(kAccountGlyph))});
   }
-  auto& failed = context.state<std::set<std::string>>("failed");
+  // A picture the icon host did not give is not asked for again on this page,
+  // by this badge or any other.
+  auto& failed = context.pageState<std::set<std::string>>("failed-pictures");
   std::string label = badgeLabel(character_);
   std::string title = character_ ? classTitle(*character_) : "";
   const CharacterClass* cls = character_ && character_->classToken ? findClass(*character_->classToken) : nullptr;

@@ -1,8 +1,8 @@
 // <app-class-badge>: a small round badge for whose saved data something is.
 // For a character it shows the specialisation's picture, else the class's,
-// else the class glyph (a picture that fails to load is not tried again while
-// the badge is rendered in the same place); for the account, the gold account
-// glyph, hidden from assistive technology since the name beside it says it.
+// else the class glyph (a picture that fails to load is not tried again on the
+// page, by any badge); for the account, the gold account glyph, hidden from
+// assistive technology since the name beside it says it.
 #pragma once
 
 #include "ui/savedvars/character.hpp"

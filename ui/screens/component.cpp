@@ -32,11 +32,12 @@ Node RenderContext::child(std::string_view key, Component& component) {
 
 RenderRequest RenderContext::renderRequest() const { return RenderRequest(screen_.self_); }
 
-std::shared_ptr<void>& RenderContext::slot(std::string_view key, std::type_index type, bool& fresh) {
-  std::string id = scope_ + "#" + std::string(key);
-  auto found = screen_.slots_.find(id);
-  if (found == screen_.slots_.end()) {
-    found = screen_.slots_.emplace(id, Screen::Slot{nullptr, type}).first;
+std::shared_ptr<void>& RenderContext::slot(std::string_view key, std::type_index type, bool page, bool& fresh) {
+  std::string id = page ? std::string(key) : scope_ + "#" + std::string(key);
+  auto& slots = page ? screen_.pageSlots_ : screen_.slots_;
+  auto found = slots.find(id);
+  if (found == slots.end()) {
+    found = slots.emplace(id, Screen::Slot{nullptr, type}).first;
     fresh = true;
   } else if (found->second.type != type) {
     throw std::logic_error("the state \"" + id + "\" is asked for with another type");

@@ -7,7 +7,8 @@
 //   the returned id as its data-action, and the page's event with that id
 //   reaches exactly this handler, however many like it the page shows;
 // - keep passing UI state (state()) that lives as long as the component is
-//   rendered in the same place, render after render;
+//   rendered in the same place, render after render, or state of the whole
+//   page (pageState()) that lives as long as the Screen;
 // - render child components in scopes of their own (child()), so that their
 //   ids and state never meet those of their siblings.
 // Every handler's run is followed by a render, since handlers change state.
@@ -71,8 +72,19 @@ class RenderContext {
   template <class T, class... Args>
   T& state(std::string_view key, Args&&... init) {
     bool fresh = false;
-    std::shared_ptr<void>& held = slot(key, typeid(T), fresh);
+    std::shared_ptr<void>& held = slot(key, typeid(T), false, fresh);
     if (fresh) held = std::make_shared<T>(std::forward<Args>(init)...);
+    return *static_cast<T*>(held.get());
+  }
+
+  // The page's state named `key`, the same in every scope and kept for the
+  // Screen's life: what holds for the page, not for one place in it (the
+  // pictures that failed to load). The same type rule as state().
+  template <class T>
+  T& pageState(std::string_view key) {
+    bool fresh = false;
+    std::shared_ptr<void>& held = slot(key, typeid(T), true, fresh);
+    if (fresh) held = std::make_shared<T>();
     return *static_cast<T*>(held.get());
   }
 
@@ -85,7 +97,7 @@ class RenderContext {
  private:
   friend class Screen;
   explicit RenderContext(Screen& screen) : screen_(screen) {}
-  std::shared_ptr<void>& slot(std::string_view key, std::type_index type, bool& fresh);
+  std::shared_ptr<void>& slot(std::string_view key, std::type_index type, bool page, bool& fresh);
 
   Screen& screen_;
   std::string scope_;

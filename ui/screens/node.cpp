@@ -1,5 +1,7 @@
 #include "ui/screens/node.hpp"
 
+#include "ui/text/utf8_text.hpp"
+
 #include <algorithm>
 #include <array>
 #include <stdexcept>
@@ -40,6 +42,15 @@ void checkAttributeName(const std::string& name) {
   if (name.starts_with("on")) {
     throw std::invalid_argument("the attribute " + name + " cannot be rendered; use data-action");
   }
+}
+
+// Well-formed UTF-8 without NUL; plain ASCII, the usual text, as it is.
+std::string pageText(std::string text) {
+  auto plain = [](char c) { return c != '\0' && static_cast<unsigned char>(c) < 0x80; };
+  if (std::all_of(text.begin(), text.end(), plain)) return text;
+  std::string valid = wellFormedUtf8(text);
+  std::erase(valid, '\0');
+  return valid;
 }
 
 void escapeInto(std::string& out, std::string_view text, bool attribute) {
@@ -105,7 +116,7 @@ Node Node::element(std::string tag, std::vector<Attribute> attributes, std::vect
 Node Node::text(std::string text) {
   Node node;
   node.isText_ = true;
-  node.text_ = std::move(text);
+  node.text_ = pageText(std::move(text));
   return node;
 }
 
@@ -138,6 +149,7 @@ std::string Node::textContent() const {
 Node& Node::setAttribute(std::string name, std::string value) {
   if (isText_) throw std::logic_error("a text node has no attributes");
   checkAttributeName(name);
+  value = pageText(std::move(value));
   for (Attribute& attribute : attributes_) {
     if (attribute.name == name) {
       attribute.value = std::move(value);

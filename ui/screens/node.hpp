@@ -8,6 +8,11 @@
 // browser reads as raw text (script, style) and inline event handlers
 // (on... attributes) cannot be made at all; behaviour goes through
 // data-action (component.hpp).
+//
+// Texts and attribute values are well-formed UTF-8 without NUL, whatever
+// bytes they were made from (a folder's name on Linux may be any bytes): each
+// malformed sequence becomes U+FFFD and NUL is dropped, so the page and its
+// bridge always take them and a path shown stays recognisable.
 #pragma once
 
 #include <optional>

@@ -2,6 +2,7 @@
 
 #include "ui/savedvars/character_labels.hpp"
 #include "ui/screens/class_badge.hpp"
+#include "ui/screens/parts.hpp"
 #include "ui/text/number_text.hpp"
 
 namespace quillmark {
@@ -13,16 +14,20 @@ Node OwnerLine::render(RenderContext& context) {
     ClassBadge badge(*owner_.kind, character);
     line.append(context.child("badge", badge));
   }
+  // Names and realms come from the game, in any script: each is isolated, so
+  // neither reorders the parentheses and the level beside it.
   Node who = el("span", {{"class", "who"}});
   if (!character) {
-    who.append(el("span", {{"class", "name"}}, {text(owner_.label)}));
+    who.append(isolated(owner_.label, "name"));
     return line.append(std::move(who));
   }
-  who.append(el("span", {{"class", "name"}}, {text(character->name)}));
+  who.append(isolated(character->name, "name"));
   if (character->realm) {
-    who.append(el("span", {{"class", "realm"}}, {text(" (" + *character->realm + ")")}));
+    who.append(el("span", {{"class", "realm"}}, {text(" ("), isolated(*character->realm), text(")")}));
   }
   if (character->level) {
+    // The space is for assistive technology, which reads the text as one.
+    who.append(text(" "));
     who.append(el("span", {{"class", "level"}}, {text("Level " + numberText(*character->level))}));
   }
   return line.append(std::move(who));

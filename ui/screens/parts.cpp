@@ -37,4 +37,10 @@ Node progressBar(std::optional<int> percent) {
   return bar;
 }
 
+Node isolated(std::string content, std::string classes) {
+  Node made = el("bdi", {}, {text(std::move(content))});
+  if (!classes.empty()) made.setAttribute("class", std::move(classes));
+  return made;
+}
+
 }  // namespace quillmark

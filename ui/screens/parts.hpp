@@ -1,5 +1,5 @@
 // Pieces the root, set-up and status screens share: the theme's buttons and
-// notes, and the progress bar.
+// notes, the progress bar, and text from outside inline in the program's own.
 #pragma once
 
 #include "ui/screens/node.hpp"
@@ -23,5 +23,11 @@ Node note(std::string classes, std::string role, std::string glyph, std::vector<
 // A progress bar, decoration only (a text beside it says what progresses):
 // indeterminate without a percentage.
 Node progressBar(std::optional<int> percent = std::nullopt);
+
+// Text the program does not control (a folder's or a user's name, a version
+// read from disk) inline beside the program's own: isolated (<bdi>), so that
+// right-to-left text or direction controls in it cannot reorder what stands
+// around it. `classes` may be empty.
+Node isolated(std::string content, std::string classes = "");
 
 }  // namespace quillmark

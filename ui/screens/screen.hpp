@@ -64,6 +64,7 @@ class Screen {
   std::map<std::string, ActionHandler, std::less<>> handlers_;
   std::map<std::string, ActionHandler, std::less<>> pendingHandlers_;  // of the running render
   std::map<std::string, Slot, std::less<>> slots_;
+  std::map<std::string, Slot, std::less<>> pageSlots_;  // kept for the Screen's life
   std::vector<std::string> scopes_;  // entered during the running render
   std::shared_ptr<Screen*> self_;    // RenderRequests and posted renders hold it weakly
   bool renderPending_ = false;

@@ -102,8 +102,9 @@ Node addonCard(std::string title, const AddonStatus& status, bool withProgress) 
 Node candidateHeading(const FolderCandidate& candidate) {
   CandidateLabel label = candidateLabel(candidate);
   std::string tone(label.tone);
-  return el("p", {{"class", "candidate"}},
-            {el("span", {{"class", "name " + tone}}, {text(candidate.folderName)}), text(" "),
+  // A span, not a paragraph: the heading also stands inside a choice's button.
+  return el("span", {{"class", "candidate"}},
+            {isolated(candidate.folderName, "name " + tone), text(" "),
              el("span", {{"class", tone}}, {text(std::string(label.label))})});
 }
 
@@ -143,7 +144,8 @@ Node frameHeader(SetupStep view, bool folderDone, const AccountState& account) {
             {el("span", {{"class", marker.classes}, {"aria-hidden", "true"}}, {text(marker.text)}),
              el("div", {},
                 {para("chapter", "Step " + std::to_string(static_cast<int>(view) + 1) + " of 4"),
-                 el("h2", {{"class", "title"}, {"id", "step-title"}}, {text(title)})})});
+                 el("h2", {{"class", "title"}, {"id", "step-title"}, {"tabindex", "-1"}, {"data-focus-fallback", ""}},
+                    {text(title)})})});
 }
 
 // "Use this folder" or "Use these folders": the root service's useFolders,
@@ -203,7 +205,9 @@ std::vector<Node> candidateChoice(RenderContext& context, RecorderService& servi
     const FolderCandidate& candidate = others[i];
     bool picked = std::any_of(flow.selected.begin(), flow.selected.end(),
                               [&](const FolderCandidate& s) { return s.path == candidate.path; });
-    Node choice = el("button", {{"type", "button"}, {"class", "item tooltip choice"},
+    // The path tells apart two folders of one name on two disks: the
+    // tooltip shows it and assistive technology reads it as the description.
+    Node choice = el("button", {{"type", "button"}, {"class", "item tooltip choice"}, {"title", candidate.path},
                                 {"aria-pressed", picked ? "true" : "false"}},
                      {el("span", {{"class", "slot"}}, {icon(picked ? "check-square" : "folder")}),
                       el("span", {{"class", "item-text"}},
@@ -353,7 +357,7 @@ std::vector<Node> doneBody(RecorderService& service) {
     bool classicOnly = folder && folder->game == Game::Classic;
     body.push_back(el("p", {{"class", "signed-in"}},
                       {text("Signed in as "),
-                       el("span", {{"class", "q-gold"}}, {text(account.user ? account.user->name : "you")}),
+                       isolated(account.user ? account.user->name : "you", "q-gold"),
                        text(classicOnly ? ". Play as usual: Quillmark keeps the addon up to date. Classic Era play "
                                           "stays on this computer and is never uploaded."
                                         : ". Play as usual: after each session Quillmark sends what the addon noted, "

@@ -113,7 +113,8 @@ Node header(RenderContext& context, RecorderService& service, bool busy) {
   const AccountState& account = service.account().value();
   Node who = el("div", {{"class", "who grow"}},
                 {el("p", {{"class", "chapter"}}, {text("Signed in as")}),
-                 el("h2", {{"class", "title"}}, {text(account.user ? account.user->name : "Your account")})});
+                 el("h2", {{"class", "title"}, {"tabindex", "-1"}, {"data-focus-fallback", ""}},
+                    {text(account.user ? account.user->name : "Your account")})});
   if (std::optional<Standing> standing = standingOf(account, service.uploads().value().busy)) {
     who.append(smallText(standing->tone, standing->label));
   }
@@ -155,18 +156,24 @@ std::optional<Node> appNote(RenderContext& context, RecorderService& service) {
   const AppUpdateStatus& app = service.app().value();
   if (app.state != AppUpdateState::Available) return std::nullopt;
   std::string install = context.action("install", [&service](const std::string&) { service.installApp().detach(); });
-  return note("note info tooltip", "status", "sparkle", {text("Quillmark " + app.latest.value_or("") + " is ready")},
+  return note("note info tooltip", "status", "sparkle", {text("Quillmark "), isolated(app.latest.value_or("")), text(" is ready")},
               {el("div", {{"class", "actions"}}, {button("btn-small", {text("Install and restart")}, std::move(install))})});
 }
 
 Node addonArticle(const AddonCard& card, std::size_t position) {
   std::string titleId = "addon-title-" + std::to_string(position);
-  std::string kind = card.gameName + " · " + (card.installed ? "Version " + *card.installed : "Not installed yet");
+  Node kind = el("p", {{"class", "small kind q-common"}}, {text(card.gameName + " · ")});
+  if (card.installed) {
+    kind.append(text("Version "));
+    kind.append(isolated(*card.installed));
+  } else {
+    kind.append(text("Not installed yet"));
+  }
   Node article = el("article", {{"class", "addon tooltip"}, {"aria-labelledby", titleId}},
                     {el("div", {{"class", "row"}},
                         {el("span", {{"class", "slot"}}, {icon("scroll")}),
                          el("div", {}, {el("h3", {{"id", titleId}, {"class", "q-epic"}}, {text(card.title)}),
-                                        smallText("kind q-common", kind)})}),
+                                        std::move(kind)})}),
                      el("p", {{"role", "status"}, {"class", "addon-line " + card.tone}}, {text(card.text)})});
   if (card.working) article.append(progressBar());
   return article;
@@ -188,10 +195,10 @@ Node playPanel(RenderContext& context, const UploadStatus& uploads, const std::o
   }
   Node game = el("dd", {{"class", "wide"}, {"title", folder ? folder->path : ""}});
   if (folder) {
-    game.append(text(folder->folderName));
+    game.append(isolated(folder->folderName));
     if (folder->buildVersion) {
       game.append(text(" "));
-      game.append(el("span", {{"class", "muted"}}, {text("(" + *folder->buildVersion + ")")}));
+      game.append(el("span", {{"class", "muted"}}, {text("("), isolated(*folder->buildVersion), text(")")}));
     }
   }
   Node play = el("section", {{"class", "frame panel"}, {"aria-labelledby", "play-title"}},

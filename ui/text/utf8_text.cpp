@@ -7,14 +7,18 @@ namespace {
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-}  // namespace
-
-std::string decodeUtf8Text(std::string_view bytes) {
-  Utf8Decoder decoder;
+std::string decodeWhole(std::string_view bytes, bool atStart) {
+  Utf8Decoder decoder(atStart);
   std::string text = decoder.decode(bytes);
   text += decoder.finish();
   return text;
 }
+
+}  // namespace
+
+std::string decodeUtf8Text(std::string_view bytes) { return decodeWhole(bytes, true); }
+
+std::string wellFormedUtf8(std::string_view bytes) { return decodeWhole(bytes, false); }
 
 std::string Utf8Decoder::decode(std::string_view bytes) {
   std::string text;

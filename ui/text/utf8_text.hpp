@@ -10,11 +10,17 @@ namespace quillmark {
 
 std::string decodeUtf8Text(std::string_view bytes);
 
+// The same for a piece of text that is no file's start: a byte-order mark in
+// it stays, as any other character.
+std::string wellFormedUtf8(std::string_view bytes);
+
 // The same decoding for bytes that arrive in pieces: the text comes out the
 // same however the bytes are cut. A sequence cut by the end of one piece is held
 // until the next piece completes or breaks it.
 class Utf8Decoder {
  public:
+  // `atStart`: the bytes are a file's start, whose byte-order mark is dropped.
+  explicit Utf8Decoder(bool atStart = true) : atStart_(atStart) {}
   // The text of `bytes`, less the beginning of a sequence they end in.
   std::string decode(std::string_view bytes);
   // The end of the input: a sequence left unfinished becomes one U+FFFD.
@@ -30,7 +36,7 @@ class Utf8Decoder {
   // forms, surrogates and values past U+10FFFF.
   unsigned char lower_ = 0x80;
   unsigned char upper_ = 0xBF;
-  bool atStart_ = true;  // a byte-order mark is dropped only here
+  bool atStart_;  // a byte-order mark is dropped only here
 };
 
 }  // namespace quillmark

@@ -80,6 +80,7 @@ class ExamplePage {
   }
 
   BrowserPage& page() { return *page_; }
+  PageServer& server() { return server_; }
 
   // Hands every message the page has posted to the screen, until the page has
   // nothing more to say: a marker posted behind them shows that all have come.

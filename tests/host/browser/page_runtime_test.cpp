@@ -93,9 +93,16 @@ class PageRuntimeTest : public ::testing::Test {
 };
 
 TEST_F(PageRuntimeTest, WithoutTheProgramThePageShowsTheTitleBarAndWhyNothingElseIsThere) {
+  // Until its server has said it is no example-screen server, the page starts.
+  server.holdBridge();
   open(false);
+  EXPECT_EQ(page->evaluate("document.querySelector('[role=status]').innerText"), "Starting…");
+  EXPECT_TRUE(check("document.querySelector('[role=alert]') === null"));
+  server.releaseBridge();
+  page->waitFor("document.querySelector('[role=alert]') !== null");
   EXPECT_EQ(page->evaluate("document.querySelector('[role=alert]').innerText"),
             "Quillmark could not start\n\nThis page is the Quillmark window; open it through the Quillmark app.");
+  EXPECT_TRUE(check("document.querySelector('[role=status]') === null"));
   // The program's own title bar, to the last attribute.
   Screen program(root, [](const std::string&) {});
   program.render();
@@ -108,11 +115,13 @@ TEST_F(PageRuntimeTest, WithoutTheProgramThePageShowsTheTitleBarAndWhyNothingEls
 }
 
 // Its server is no example-screen server: asked for that bridge, it answers
-// that it has none, and the page stays as it was, with nothing logged.
-TEST_F(PageRuntimeTest, WithoutTheProgramAServerWithoutTheHttpBridgeLeavesThePageAsItIs) {
+// that it has none, and the page says why nothing else is there, with nothing
+// logged.
+TEST_F(PageRuntimeTest, WithoutTheProgramAServerWithoutTheHttpBridgeLeavesThePageOnItsMessage) {
   open(false);
   page->waitFor("performance.getEntriesByType('resource').some((entry) =>"
-                " entry.name.endsWith('/ipc/screens') && entry.responseStatus === 404)");
+                " entry.name.endsWith('/ipc/screens') && entry.responseStatus === 404) &&"
+                " document.querySelector('[role=alert]') !== null");
   EXPECT_EQ(page->evaluate("document.querySelector('[role=alert] p:last-child').textContent"),
             "This page is the Quillmark window; open it through the Quillmark app.");
   page->click("button[aria-label='Minimise']");

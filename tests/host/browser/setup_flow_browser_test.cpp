@@ -188,6 +188,33 @@ TEST(SetupFlowBrowserTest, EnterAndSpaceWalkTheFlowAndTheFocusStaysOnTheButtonPr
   EXPECT_EQ(page.text("app-status .chapter"), "Signed in as");
 }
 
+TEST(SetupFlowBrowserTest, WhenTheButtonPressedGoesWithItsStepTheFocusGoesToTheNewHeading) {
+  ExamplePage page("done");
+  page.page().focus(".step-nav button");
+  page.press("Enter");  // Finish
+  EXPECT_EQ(page.focused(), "H2 " + page.text("app-status h2"));
+
+  page.page().focus("button:text-is('Change')");
+  page.press("Enter");
+  EXPECT_EQ(page.focused(), "H2 Find your game");
+
+  page.show(example("find-game"));
+  page.page().focus("button:text-is('Use these folders')");
+  page.press("Enter");
+  EXPECT_EQ(page.focused(), "H2 Find your game");
+}
+
+TEST(SetupFlowBrowserTest, KeepTheCurrentFolderIsAQuietButtonOfItsOwnWidth) {
+  ExamplePage page("status");
+  page.click("button:text-is('Change')");
+  EXPECT_TRUE(page.holds("(() => { const keep = [...document.querySelectorAll('.quest button')]"
+                         ".find((b) => b.textContent === 'Keep the current folder'); "
+                         "const shown = keep.getBoundingClientRect().width; keep.style.width = 'max-content'; "
+                         "const own = keep.getBoundingClientRect().width; keep.style.width = ''; "
+                         "return keep.classList.contains('btn-quiet') && keep.classList.contains('btn-small') && "
+                         "Math.abs(shown - own) < 0.5; })()"));
+}
+
 TEST(SetupFlowBrowserTest, TheKeyboardChoosesAnotherExampleScreenInThePicker) {
   ExamplePage page("find-game");
   EXPECT_EQ(page.page().evaluate("document.querySelector('nav.previews select').value"), "find-game");

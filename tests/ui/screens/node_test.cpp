@@ -24,6 +24,27 @@ TEST(NodeTest, TextsAndAttributeValuesCannotBreakOutOfTheirPlace) {
   for (const Case& c : cases) EXPECT_EQ(toHtml(c.node), c.html);
 }
 
+// A folder's name may be any bytes; the page and its bridge take only
+// well-formed UTF-8, and a NUL would cut the page short.
+TEST(NodeTest, TextsAndAttributeValuesAreWellFormedUtf8WithoutNul) {
+  const std::string r = "\xEF\xBF\xBD";
+  struct Case {
+    std::string bytes;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"/home/wren/Games/_classic_\xE9ra_", "/home/wren/Games/_classic_" + r + "ra_"},
+      {std::string("Bran\0noc", 8), "Brannoc"},
+      {std::string("\xFF\0\xC3", 3), r + r},
+      {"\xEF\xBB\xBF\xD8\xB9\xE2\x80\xAE", "\xEF\xBB\xBF\xD8\xB9\xE2\x80\xAE"},  // well-formed stays as it is
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text(c.bytes).ownText(), c.shown);
+    EXPECT_EQ(el("p", {{"title", c.bytes}}).attribute("title"), c.shown);
+    EXPECT_EQ(el("p").setAttribute("title", c.bytes).attribute("title"), c.shown);
+  }
+}
+
 TEST(NodeTest, WritesElementsAttributesInOrderVoidAndBooleanForms) {
   Node tree = el("app-root", {},
                  {el("button", {{"type", "button"}, {"disabled", ""}}, {text("Go")}),

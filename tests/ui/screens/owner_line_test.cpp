@@ -68,12 +68,12 @@ TEST_F(OwnerLineTest, ShowsEachKindOfOwnerWithItsBadgeAndName) {
        "account", std::nullopt, std::nullopt, std::nullopt, std::nullopt, "ph-user-circle", "Account"},
       {characterOwner("Brannoc (Stonemoor)", kHunter),
        "pictured", "img", "Beast Mastery Hunter", "Beast Mastery Hunter, level 23", "--class-colour: #AAD372",
-       iconUrl("ability_hunter_beasttaming", 36), "Brannoc (Stonemoor)Level 23"},
+       iconUrl("ability_hunter_beasttaming", 36), "Brannoc (Stonemoor) Level 23"},
       {characterOwner("Ysolde", {.name = "Ysolde", .classToken = "PALADIN"}),
        "pictured", "img", "Paladin", "Paladin", "--class-colour: #F48CBA", iconUrl("classicon_paladin", 36),
        "Ysolde"},
       {characterOwner("Wren", {.name = "Wren", .level = 7}),
-       "neutral", "img", "Class not known yet", "Level 7", std::nullopt, "ph-user", "WrenLevel 7"},
+       "neutral", "img", "Class not known yet", "Level 7", std::nullopt, "ph-user", "Wren Level 7"},
       {{.kind = OwnerKind::Character, .label = "Tamsin-Old-Harbour"},
        "neutral", "img", "Class not known yet", "Class not known yet", std::nullopt, "ph-user",
        "Tamsin (Old-Harbour)"},
@@ -127,22 +127,28 @@ TEST_F(OwnerLineTest, APictureIsTheSpecialisationsAt36And56Pixels) {
                                              iconUrl("ability_hunter_beasttaming", 56) + " 2x");
 }
 
-TEST_F(OwnerLineTest, AFailedPictureFallsBackToTheClassPictureThenTheGlyphForThatBadgeOnly) {
+TEST_F(OwnerLineTest, AFailedPictureFallsBackToTheClassPictureThenTheGlyphOnEveryBadgeOfThePage) {
   root.owners = {characterOwner("Brannoc (Stonemoor)", kHunter), characterOwner("Brannoc (Stonemoor)", kHunter)};
   screen.render();
   fail(0);
   EXPECT_EQ(queryOne(*badgeOf(0), {.tag = "img"}).attribute("src"), iconUrl("classicon_hunter", 36));
+  EXPECT_EQ(queryOne(*badgeOf(1), {.tag = "img"}).attribute("src"), iconUrl("classicon_hunter", 36))
+      << "the icon host did not give the picture to anyone";
   fail(0);
-  const Node* badge = badgeOf(0);
-  EXPECT_TRUE(queryAll(*badge, {.tag = "img"}).empty());
-  EXPECT_TRUE(queryOne(*badge, {.tag = "i"}).hasClass("ph-paw-print"));
-  EXPECT_FALSE(badge->hasClass("pictured"));
-  EXPECT_EQ(badge->attribute("style"), "--class-colour: #AAD372") << "still in the class colour";
+  for (std::size_t i : {0u, 1u}) {
+    const Node* badge = badgeOf(i);
+    EXPECT_TRUE(queryAll(*badge, {.tag = "img"}).empty());
+    EXPECT_TRUE(queryOne(*badge, {.tag = "i"}).hasClass("ph-paw-print"));
+    EXPECT_FALSE(badge->hasClass("pictured"));
+    EXPECT_EQ(badge->attribute("style"), "--class-colour: #AAD372") << "still in the class colour";
+  }
 
+  // Badges made later, in other places, know it too; other pictures are tried.
+  root.owners = {characterOwner("Ysolde", {.name = "Ysolde", .classToken = "MAGE"}), {.label = "Saved variables"},
+                 characterOwner("Brannoc (Stonemoor)", kHunter)};
   screen.render();
-  EXPECT_TRUE(queryAll(*badgeOf(0), {.tag = "img"}).empty()) << "a failed name is not tried again";
-  EXPECT_EQ(queryOne(*badgeOf(1), {.tag = "img"}).attribute("src"), iconUrl("ability_hunter_beasttaming", 36))
-      << "another badge keeps its own failures";
+  EXPECT_EQ(queryOne(*badgeOf(0), {.tag = "img"}).attribute("src"), iconUrl("classicon_mage", 36));
+  EXPECT_TRUE(queryAll(*badgeOf(2), {.tag = "img"}).empty()) << "a failed name is not tried again";
 }
 
 }  // namespace

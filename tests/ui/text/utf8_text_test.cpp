@@ -36,6 +36,8 @@ TEST(Utf8Text, DropsALeadingByteOrderMarkAndReplacesMalformedSequences) {
       {std::string("a\0b", 3), std::string("a\0b", 3)},
   };
   for (const auto& c : cases) EXPECT_EQ(decodeUtf8Text(c.bytes), c.text) << base64Encode(c.bytes);
+  // A piece of text that is no file's start keeps its byte-order mark.
+  EXPECT_EQ(wellFormedUtf8("\xEF\xBB\xBF" "a\xFF"), "\xEF\xBB\xBF" "a" + r);
 }
 
 // Random byte strings, rich in the bytes that start and continue sequences,
