@@ -1,16 +1,12 @@
 #include "ui/screens/kit.hpp"
 
+#include "ui/screens/glyphs.hpp"
+
 namespace quillmark {
 
 Node icon(std::string_view glyph) {
-  std::string_view weight = "ph";
-  for (std::string_view suffix : {std::string_view("-fill"), std::string_view("-bold")}) {
-    if (glyph.size() > suffix.size() && glyph.ends_with(suffix)) {
-      glyph.remove_suffix(suffix.size());
-      weight = suffix == "-fill" ? "ph-fill" : "ph-bold";
-    }
-  }
-  return el("i", {{"class", std::string(weight) + " ph-" + std::string(glyph)}, {"aria-hidden", "true"}});
+  GlyphClasses classes = glyphClasses(glyph);
+  return el("i", {{"class", std::string(classes.weight) + " ph-" + std::string(classes.name)}, {"aria-hidden", "true"}});
 }
 
 Node spinner() { return el("span", {{"class", "spinner"}, {"aria-hidden", "true"}}); }

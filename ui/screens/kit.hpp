@@ -11,8 +11,7 @@
 namespace quillmark {
 
 // A glyph, hidden from assistive technology (what it stands for is said by a
-// label). The name is the glyph's, with "-fill" or "-bold" at its end for
-// those weights: "sword-fill", "minus-bold", "warning-octagon".
+// label), named as glyphClasses() takes it; it must be one of shownGlyphs().
 Node icon(std::string_view glyph);
 
 // A busy indicator, decoration only: the text beside it says what is busy.

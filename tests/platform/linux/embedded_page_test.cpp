@@ -5,12 +5,15 @@
 #include "platform/embedded_assets.hpp"
 #include "platform/linux/web_view.hpp"
 #include "platform/page_files.hpp"
+#include "ui/screens/glyphs.hpp"
+#include "ui/screens/kit.hpp"
 
 #include "tests/support/host/gtk_desktop.hpp"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace quillmark {
@@ -118,6 +121,33 @@ TEST_F(EmbeddedPageTest, TheCrestAndTheApplicationIconArePictures) {
                      "  img.onerror = () => done('failed'); img.src = src; })))"
                      ".then(sizes => window.answer = sizes.join())"),
             "\"200,256\"");
+}
+
+// The icon fonts and their sheet ship cut down to the screens' glyphs: each
+// of those still has its rule and draws ink from its own font (a glyph the
+// font lacks draws the font's empty .notdef, just as wide).
+TEST_F(EmbeddedPageTest, EveryGlyphTheScreensDrawIsInItsFont) {
+  open();
+  std::string glyphs;
+  std::string expected;
+  for (std::string_view glyph : shownGlyphs()) {
+    glyphs += toHtml(icon(glyph));
+    expected += std::string(expected.empty() ? "" : ",") + "true";
+  }
+  EXPECT_EQ(answerOf("document.body.insertAdjacentHTML('beforeend', '<p id=\"glyphs\">' + " +
+                     nlohmann::json(glyphs).dump() + " + '</p>');"
+                     "Promise.all(['Phosphor', 'Phosphor-Fill', 'Phosphor-Bold'].map(f => document.fonts.load('20px ' + f)))"
+                     ".then(() => window.answer = [...document.querySelectorAll('#glyphs i')].map(i => {"
+                     "  const content = getComputedStyle(i, '::before').content;"
+                     "  if (content === 'none') return 'no rule: ' + i.className;"
+                     "  const canvas = document.createElement('canvas');"
+                     "  canvas.width = canvas.height = 24;"
+                     "  const pen = canvas.getContext('2d');"
+                     "  pen.font = '20px ' + getComputedStyle(i).fontFamily;"
+                     "  pen.fillText(JSON.parse(content), 0, 20);"
+                     "  return pen.getImageData(0, 0, 24, 24).data.some((v, k) => k % 4 === 3 && v > 0) || i.className;"
+                     "}).join())"),
+            "\"" + expected + "\"");
 }
 
 }  // namespace

@@ -2,11 +2,15 @@
 
 #include "tests/ui/screens/screen_fixture.hpp"
 #include "ui/screens/app_root.hpp"
+#include "ui/screens/glyphs.hpp"
+#include "ui/screens/kit.hpp"
+#include "ui/screens/text_characters.hpp"
 #include "ui/screens/title_bar.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -224,6 +228,47 @@ TEST_F(ExampleScreensPageTest, EachScenarioShowsItsSnapshot) {
               "Quillmark client " + c.version + " · Help and support on Discord");
     const std::string all = page.tree().textContent();
     for (const std::string& text : c.shows) EXPECT_NE(all.find(text), std::string::npos) << text;
+  }
+}
+
+// The page ships only the listed glyphs: one drawn without being listed would
+// show as nothing.
+TEST_F(ExampleScreensPageTest, EveryGlyphDrawnIsOneThePageShips) {
+  std::set<std::string> shipped;
+  for (std::string_view glyph : shownGlyphs()) shipped.insert(toHtml(icon(glyph)));
+  std::size_t drawn = 0;
+  for (const std::string& key : exampleKeys()) {
+    SCOPED_TRACE(key);
+    show(key);
+    for (const Node* glyph : queryAll(page.tree(), {.tag = "i"})) {
+      EXPECT_TRUE(shipped.contains(toHtml(*glyph))) << toHtml(*glyph);
+      ++drawn;
+    }
+  }
+  EXPECT_GT(drawn, 0u);
+}
+
+// The screens' own texts need nothing outside the text fonts' characters.
+TEST_F(ExampleScreensPageTest, EveryCharacterShownIsOneTheTextFontsHold) {
+  auto held = [](char32_t c) {
+    if (c < 0x20) return true;  // line breaks and tabs draw nothing
+    for (CharacterRange range : textCharacters()) {
+      if (c >= range.first && c <= range.last) return true;
+    }
+    return false;
+  };
+  for (const std::string& key : exampleKeys()) {
+    SCOPED_TRACE(key);
+    show(key);
+    const std::string all = page.tree().textContent();
+    for (std::size_t i = 0; i < all.size();) {
+      const auto lead = static_cast<unsigned char>(all[i]);
+      const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+      char32_t c = length == 1 ? lead : lead & (0x3F >> (length - 1));
+      for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(all[i + k]) & 0x3F);
+      EXPECT_TRUE(held(c)) << "U+" << std::hex << static_cast<unsigned>(c) << " in " << all.substr(i, length);
+      i += length;
+    }
   }
 }
 
