@@ -1,6 +1,7 @@
 #include "platform/file_service.hpp"
 
 #include "platform/linux/atomic_file.hpp"
+#include "platform/linux/descriptor.hpp"
 #include "platform/linux/real_path.hpp"
 #include "ui/text/utf8_text.hpp"
 
@@ -23,24 +24,6 @@ namespace {
   throw std::system_error(error, std::generic_category(),
                           std::string("cannot ") + std::string(what) + " " + path);
 }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  void reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 FileStatus statusFrom(const struct stat& st) {
   FileStatus status;

@@ -1,4 +1,5 @@
 #include "platform/linux/atomic_file.hpp"
+#include "platform/linux/descriptor.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -29,26 +30,6 @@ std::filesystem::path folderOf(const std::string& path) {
 std::string nameOf(const std::string& path) {
   return std::filesystem::path(path).filename().string();
 }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  // Closes now, so that a failing close (a write the disk refused) is seen.
-  int close() {
-    int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
 
 // Makes the folder of `path` with its parents and opens it.
 int openFolderOf(const std::string& path) {

@@ -10,9 +10,10 @@
 // to the game's own Forever folder beside it once per start.
 //
 // An updater of another game lives while the folder is listed; one that leaves
-// the list, or every one at dispose(), is disposed and let go, and is
-// destroyed once its running check has ended, however that check began. Loop thread only; the ports and the operations of the context must
-// outlive the choice, and the choice its tasks.
+// the list, or every one at dispose(), is disposed and let go, and is destroyed
+// once its running check has ended, however that check began. Loop thread only;
+// the ports and the operations of the context must outlive the choice, and the
+// choice its tasks.
 #pragma once
 
 #include "ui/async/task.hpp"
