@@ -1,5 +1,7 @@
 #include "platform/file_service.hpp"
 
+#include "platform/linux/atomic_file.hpp"
+#include "platform/linux/descriptor.hpp"
 #include "platform/linux/real_path.hpp"
 #include "ui/text/utf8_text.hpp"
 
@@ -22,30 +24,6 @@ namespace {
   throw std::system_error(error, std::generic_category(),
                           std::string("cannot ") + std::string(what) + " " + path);
 }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  void reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-  // Closes now, so that a failing close (a write the disk refused) is seen.
-  int close() {
-    int result = ::close(fd_);
-    fd_ = -1;
-    return result;
-  }
-
- private:
-  int fd_;
-};
 
 FileStatus statusFrom(const struct stat& st) {
   FileStatus status;
@@ -183,39 +161,33 @@ void writeFile(const std::string& path, std::string_view bytes, const MayChange&
   auto [folderPath, name] = splitLast(path);
   Descriptor folder(openFolder(AT_FDCWD, folderPath));
   if (folder.get() < 0) fail(errno, "write file", path);
-  Descriptor fd(-1);
   // A link in the last place is followed here, one at a time from the open
-  // folder it is in, so that the file written is the one that was asked about.
-  for (int links = 0; fd.get() < 0; ++links) {
+  // folder it is in, so that the file replaced is the one that was asked about.
+  for (int links = 0;; ++links) {
     if (links > kMaxLinks) fail(ELOOP, "write file", path);
     struct stat st;
-    if (::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
-      std::string target(PATH_MAX, '\0');
-      ssize_t length = ::readlinkat(folder.get(), name.c_str(), target.data(), target.size());
-      if (length < 0) fail(errno, "write file", path);
-      target.resize(static_cast<std::size_t>(length));
-      auto [targetFolder, targetName] = splitLast(target);
-      int next = openFolder(folder.get(), targetFolder);
-      if (next < 0) fail(errno, "write file", path);
-      folder.reset(next);
-      name = targetName;
-      continue;
+    if (::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(st.st_mode)) {
+      break;
     }
-    ask(mayChange, path, folder.get(), name, "write file", path);
-    fd.reset(::openat(folder.get(), name.c_str(),
-                      O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-    // ELOOP: a link came into the last place since it was looked at; look again.
-    if (fd.get() < 0 && errno != ELOOP) fail(errno, "write file", path);
+    std::string target(PATH_MAX, '\0');
+    ssize_t length = ::readlinkat(folder.get(), name.c_str(), target.data(), target.size());
+    if (length < 0) fail(errno, "write file", path);
+    target.resize(static_cast<std::size_t>(length));
+    auto [targetFolder, targetName] = splitLast(target);
+    int next = openFolder(folder.get(), targetFolder);
+    if (next < 0) fail(errno, "write file", path);
+    folder.reset(next);
+    name = targetName;
   }
-  while (!bytes.empty()) {
-    ssize_t put = ::write(fd.get(), bytes.data(), bytes.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      fail(errno, "write file", path);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(put));
-  }
-  if (fd.close() != 0) fail(errno, "write file", path);
+  ask(mayChange, path, folder.get(), name, "write file", path);
+  // The temporary file and the rename stay in the open folder: a link that
+  // came into the last place since is replaced, never followed.
+  writeFileAtomicallyIn(
+      folder.get(), name, bytes, std::nullopt,
+      [&](const std::string& temporary) {
+        ask(mayChange, path, folder.get(), temporary, "write file", path);
+      },
+      "cannot write file " + path);
 }
 
 void mkdir(const std::string& path, const MayChange& mayChange) {

@@ -35,8 +35,11 @@ std::string readFile(const std::string& path);
 // The whole file decoded as UTF-8 (decodeUtf8Text).
 std::string readTextFile(const std::string& path);
 
-// Creates or truncates the file and writes exactly these bytes. A link in the
-// last place is followed; `mayChange` is asked for the file it leads to.
+// Replaces the file whole with exactly these bytes: they go to a temporary file
+// beside it, are flushed to disk and renamed over it, so that a crash leaves the
+// old file or the new one, never a torn one (writeFileAtomicallyIn). A link in
+// the last place is followed; `mayChange` is asked for the file it leads to and
+// for the temporary file. A write cut short by a crash leaves its temporary file.
 void writeFile(const std::string& path, std::string_view bytes, const MayChange& mayChange = {});
 
 // Creates the folder and its missing parents; an existing folder is fine.

@@ -8,6 +8,8 @@
 
 #include <sys/types.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,18 @@ void writeFileAtomically(const std::string& path, std::string_view bytes, mode_t
 // same folder and not exist yet, for files whose temporary name is fixed.
 void writeFileAtomicallyThrough(const std::string& temporaryPath, const std::string& path,
                                 std::string_view bytes, mode_t mode = 0600);
+
+// The same inside the open folder `folder` (any descriptor of it, O_PATH
+// included) for its entry `name`: the temporary file is made there and renamed
+// over `name` there, whatever the folder's path leads to meanwhile; the folder
+// must exist. `mayMake` is called with the temporary file's name right before
+// it is made, and throws to refuse (nothing is made then). Without `mode`, the
+// new file has the permission bits of any new file (0666 less the umask).
+// Failures are std::system_error with the message `failure` and the reason.
+void writeFileAtomicallyIn(int folder, const std::string& name, std::string_view bytes,
+                           std::optional<mode_t> mode,
+                           const std::function<void(const std::string& temporaryName)>& mayMake,
+                           const std::string& failure);
 
 // Removes what saves of `path` cut short by a crash left beside it: the regular
 // files in its folder named after it and a suffix that `isTemporarySuffix`

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <fcntl.h>
 #include <fstream>
+#include <stdexcept>
 #include <system_error>
 
 namespace quillmark {
@@ -105,6 +106,52 @@ TEST_F(FileService, WriteFileCreatesAndReplaces) {
   EXPECT_EQ(files::readFile(at("new")), "");
   EXPECT_THAT(failureOf([&] { files::writeFile(at("no/parent"), "x"); }),
               HasSubstr("cannot write file " + at("no/parent")));
+}
+
+TEST_F(FileService, WriteFileReplacesTheFileWholeThroughATemporaryFileBesideIt) {
+  put("Quillmark.lua", "old");
+  // A reader that has the old file open goes on reading it whole: the new
+  // bytes went into another file, never into this one.
+  int reader = ::open(at("Quillmark.lua").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  files::writeFile(at("Quillmark.lua"), "the new bytes");
+  char buffer[32];
+  ssize_t got = ::read(reader, buffer, sizeof buffer);
+  ::close(reader);
+  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(got, 0))), "old");
+  EXPECT_EQ(files::readFile(at("Quillmark.lua")), "the new bytes");
+
+  // Through a link the file it leads to is replaced, in its own folder, and
+  // the change check hears of both entries there.
+  files::mkdir(at("real"));
+  put("real/target.lua", "old");
+  link(at("real/target.lua"), "linked.lua");
+  std::vector<std::string> asked;
+  files::writeFile(at("linked.lua"), "through", [&](const std::string&, const std::string& real) {
+    asked.push_back(real);
+  });
+  EXPECT_TRUE(files::lstat(at("linked.lua")).isSymlink);
+  EXPECT_EQ(files::readFile(at("real/target.lua")), "through");
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], at("real/target.lua"));
+  EXPECT_THAT(asked[1], ::testing::StartsWith(at("real/target.lua.tmp-")));
+
+  // A refused write and a failed one leave no temporary file behind.
+  files::mkdir(at("in-the-way"));
+  EXPECT_THAT(failureOf([&] { files::writeFile(at("in-the-way"), "x"); }),
+              HasSubstr("cannot write file " + at("in-the-way") + ": Is a directory"));
+  EXPECT_THROW(files::writeFile(at("refused"), "x",
+                                [](const std::string&, const std::string& real) {
+                                  if (real.find(".tmp-") != std::string::npos) {
+                                    throw std::runtime_error("refused");
+                                  }
+                                }),
+               std::runtime_error);
+  std::vector<std::string> names;
+  for (const DirEntry& entry : files::readDir(dir_.path())) names.push_back(entry.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Quillmark.lua", "in-the-way", "linked.lua", "real"}));
+  EXPECT_EQ(files::readDir(at("real")).size(), 1u);
 }
 
 TEST_F(FileService, MkdirMakesParentsAndAcceptsAFolderThatIsThere) {

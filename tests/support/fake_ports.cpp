@@ -23,7 +23,15 @@ Task<void> FakeUrlOpener::openUrl(std::string url) {
 
 Task<std::optional<bool>> FakeGameProbe::isRunning() {
   ++asked;
-  return later([this] { return answer; });
+  if (!hold) return later([this] { return answer; });
+  held_.emplace_back();
+  return held_.back().task();
+}
+
+void FakeGameProbe::release() {
+  std::vector<Deferred<std::optional<bool>>> waiting = std::move(held_);
+  held_.clear();
+  for (const auto& deferred : waiting) deferred.resolve(answer);
 }
 
 Task<bool> FakeAutostart::isEnabled() {

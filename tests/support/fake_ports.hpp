@@ -27,9 +27,16 @@ class FakeUrlOpener final : public UrlOpener {
 class FakeGameProbe final : public GameProcessProbe {
  public:
   Task<std::optional<bool>> isRunning() override;
+  // Answers the questions held back so far with `answer`.
+  void release();
 
   std::optional<bool> answer;  // none: it cannot be told
   int asked = 0;
+  // Holds every answer back until release(), as a probe that takes its time.
+  bool hold = false;
+
+ private:
+  std::vector<Deferred<std::optional<bool>>> held_;
 };
 
 class FakeAutostart final : public Autostart {

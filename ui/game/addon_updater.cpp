@@ -92,6 +92,7 @@ AddonUpdater::AddonUpdater(FileSystemPort& fs, const ServiceApi& api, GameProces
 AddonUpdater::~AddonUpdater() { dispose(); }
 
 Task<void> AddonUpdater::check() {
+  if (disposed_ && !running_.running()) return readyTask();
   return running_.run([this] { return run(); });
 }
 
@@ -171,6 +172,7 @@ void AddonUpdater::gameWrote(std::int64_t ms) {
 }
 
 void AddonUpdater::dispose() {
+  disposed_ = true;
   if (gamePoll_) loop_.cancelTimer(*gamePoll_);
   gamePoll_.reset();
 }
@@ -178,6 +180,7 @@ void AddonUpdater::dispose() {
 Task<void> AddonUpdater::run() {
   std::optional<std::string> folder = clientDir_();
   if (!folder) co_return;
+  if (staged_ && staged_->gameFolder != *folder) co_await dropStaged();
   try {
     worldThere_ = co_await fs_.exists(joinPath(addonPaths(*folder).addOns, kWorldFolder));
   } catch (...) {
@@ -210,6 +213,16 @@ Task<void> AddonUpdater::run() {
     co_return;
   }
   co_await checkAndUpdate(*folder, installed);
+}
+
+Task<void> AddonUpdater::dropStaged() {
+  std::string staging = addonPaths(staged_->gameFolder).staging;
+  staged_.reset();
+  try {
+    co_await fs_.remove(staging);
+  } catch (...) {
+    // Already gone, or left for that folder's next staging to empty.
+  }
 }
 
 Task<nlohmann::json> AddonUpdater::queryRelease() {
@@ -266,8 +279,9 @@ Task<void> AddonUpdater::checkAndUpdate(std::string folder, std::optional<std::s
   publish(std::move(updating));
   try {
     ReleaseContent content = co_await downloadRelease(release, version);
+    if (disposed_) co_return;
     co_await stageRelease(fs_, addonPaths(folder), content);
-    Staged staged{version, {}};
+    Staged staged{folder, version, {}};
     for (const ReleaseFolder& top : content) staged.folders.push_back(top.name);
     staged_ = std::move(staged);
     co_await installWhenPossible(folder, installed);
@@ -339,7 +353,9 @@ Task<void> AddonUpdater::installWhenPossible(std::string folder,
                                              std::optional<std::string> installed) {
   const Staged staged = *staged_;
   std::optional<bool> running = co_await game_.isRunning();
-  if (running == true && co_await hasLegacyInstall(folder)) {
+  const bool wait = running == true && co_await hasLegacyInstall(folder);
+  if (disposed_) co_return;
+  if (wait) {
     waitForGame(installed, staged.version);
     co_return;
   }

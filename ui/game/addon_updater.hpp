@@ -5,7 +5,10 @@
 // runs with a legacy install. Developer copies (linked addon folders) are left
 // alone. Checks are coalesced: callers during a run share it. Every failure
 // ends the run in state "error"; nothing in AddOns changes before every check
-// has passed. Loop thread only; the ports must outlive the updater.
+// has passed. A release is staged for one game folder: when the folder has
+// changed by the next run, the run drops it with its staging folder and starts
+// afresh. Loop thread only; the ports must outlive the updater, and the updater
+// its run (after dispose() too, until check() completes).
 #pragma once
 
 #include <cstdint>
@@ -56,7 +59,8 @@ class AddonUpdater {
 
   ValueCell<AddonStatus>& status() { return status_; }
 
-  // Completes when the run in progress, or a new one, has ended.
+  // Completes when the run in progress, or a new one, has ended. After
+  // dispose() it starts no run: it completes when the one in progress has.
   Task<void> check();
 
   Task<std::optional<std::string>> installedVersion();
@@ -68,16 +72,21 @@ class AddonUpdater {
   // The game wrote saved data at `ms`: a write after the install drops the
   // reload advice.
   void gameWrote(std::int64_t ms);
-  // Stops the re-check while waiting for the game.
+  // Ends the updater's work for good: the game wait's re-check stops, a run in
+  // progress ends at its next step without changing AddOns or waiting for the
+  // game, and no run starts again.
   void dispose();
 
  private:
   struct Staged {
+    std::string gameFolder;  // where it was staged
     std::string version;
     std::vector<std::string> folders;
   };
 
   Task<void> run();
+  // Forgets the staged release and removes its staging folder.
+  Task<void> dropStaged();
   Task<void> checkAndUpdate(std::string folder, std::optional<std::string> installed);
   Task<nlohmann::json> queryRelease();
   Task<ReleaseContent> downloadRelease(const nlohmann::json& release, std::string version);
@@ -106,6 +115,7 @@ class AddonUpdater {
   std::optional<std::int64_t> installedAt_;
   std::optional<Loop::TimerId> gamePoll_;
   std::optional<std::int64_t> progressTotal_;
+  bool disposed_ = false;
 };
 
 }  // namespace quillmark

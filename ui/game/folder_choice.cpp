@@ -159,6 +159,12 @@ Task<void> FolderChoice::checkHeld(std::shared_ptr<AddonUpdater> updater) {
   co_await updater->check();
 }
 
+void FolderChoice::retire(std::shared_ptr<AddonUpdater> updater) {
+  updater->dispose();
+  // Its run in progress, if any, ends first; then the updater goes.
+  checkHeld(std::move(updater)).detach();
+}
+
 void FolderChoice::setOthers(std::vector<FolderRecord> records) {
   if (disposed_) return;
   for (auto it = otherUpdaters_.begin(); it != otherUpdaters_.end();) {
@@ -169,7 +175,7 @@ void FolderChoice::setOthers(std::vector<FolderRecord> records) {
       ++it;
       continue;
     }
-    it->second.updater->dispose();
+    retire(std::move(it->second.updater));
     it = otherUpdaters_.erase(it);
   }
   otherFolders_ = std::move(records);
@@ -197,7 +203,7 @@ void FolderChoice::publishOthers() {
 
 void FolderChoice::dispose() {
   disposed_ = true;
-  for (auto& [path, other] : otherUpdaters_) other.updater->dispose();
+  for (auto& [path, other] : otherUpdaters_) retire(std::move(other.updater));
   otherUpdaters_.clear();
 }
 

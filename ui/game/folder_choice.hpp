@@ -10,9 +10,10 @@
 // to the game's own Forever folder beside it once per start.
 //
 // An updater of another game lives while the folder is listed; one that leaves
-// the list is disposed and let go, and is destroyed once its running check has
-// ended. Loop thread only; the ports and the operations of the context must
-// outlive the choice, and the choice its tasks.
+// the list, or every one at dispose(), is disposed and let go, and is destroyed
+// once its running check has ended, however that check began. Loop thread only;
+// the ports and the operations of the context must outlive the choice, and the
+// choice its tasks.
 #pragma once
 
 #include "ui/async/task.hpp"
@@ -119,6 +120,8 @@ class FolderChoice {
 
   Task<void> store(FolderRecord primary, std::vector<FolderRecord> extras);
   static Task<void> checkHeld(std::shared_ptr<AddonUpdater> updater);
+  // Disposes an updater that leaves and lets it go once its run has ended.
+  static void retire(std::shared_ptr<AddonUpdater> updater);
 
   FileSystemPort& fs_;
   SettingsStore& store_;

@@ -100,17 +100,67 @@ TEST_F(AddonInstallTest, TheGameWithALegacyInstallHoldsTheSwapUntilItCloses) {
   EXPECT_EQ(script.requests().size(), 2u);
 }
 
-TEST_F(AddonInstallTest, DisposeStopsTheGameWait) {
+TEST_F(AddonInstallTest, AfterDisposeNothingOfTheUpdaterRunsAgain) {
+  installed("1.0");
+  fs.addFolder(addOn("Fernwright"));
+  struct Case {
+    const char* name;
+    bool whileTheRunAsksTheGame;
+  };
+  const Case cases[] = {{"disposed while it waits for the game", false},
+                        {"disposed while its run asks whether the game runs", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AddonUpdater fresh{fs, api, probe, [](std::exception_ptr) { return readyTask(false); },
+                       [this] { return folder; }};
+    probe.answer = true;
+    probe.hold = c.whileTheRunAsksTheGame;
+    serveUpdate("1.1");
+    Task<void> running = fresh.check();
+    loop.runReady();
+    fresh.dispose();
+    probe.hold = false;
+    probe.release();
+    runTask(loop, running);
+
+    // No game wait, no re-check, and a later check starts nothing, also once
+    // the game has closed.
+    const int asked = probe.asked;
+    const std::size_t requests = script.requests().size();
+    probe.answer = false;
+    loop.advance(10 * kGameRecheckMs);
+    runTask(loop, fresh.check());
+    EXPECT_EQ(probe.asked, asked);
+    EXPECT_EQ(script.requests().size(), requests);
+    EXPECT_EQ(fs.contents(addOn("Quillmark/Quillmark.toc")), "## Version: 1.0\n");
+    EXPECT_TRUE(fs.has(addOn("Fernwright")));
+  }
+}
+
+TEST_F(AddonInstallTest, AReleaseStagedForOneFolderIsDroppedWhenTheFolderChanges) {
   installed("1.0");
   fs.addFolder(addOn("Fernwright"));
   probe.answer = true;
   serveUpdate("1.1");
   check();
-  int asked = probe.asked;
-  updater.dispose();
-  loop.advance(10 * kGameRecheckMs);
-  loop.runReady();
-  EXPECT_EQ(probe.asked, asked);
+  ASSERT_EQ(status().state, "waiting-for-game");
+  ASSERT_TRUE(fs.has(kStaging));
+
+  // Another folder is chosen while the release waits for the game to close.
+  const std::string other = "/games/other/_forever_";
+  const std::string otherToc = other + "/Interface/AddOns/Quillmark/Quillmark.toc";
+  fs.addFile(otherToc, "## Version: 1.0\n");
+  folder = other;
+  serveUpdate("1.1");
+  check();
+  EXPECT_EQ(status().state, "up-to-date");
+  EXPECT_EQ(fs.contents(otherToc), "## Version: 1.1\n");
+  EXPECT_EQ(script.unused(), 0u) << "a new query and download for the new folder";
+  EXPECT_FALSE(fs.has(other + "/Interface/.quillmark-staging"));
+  // The first folder is as it was, without the release staged for it.
+  EXPECT_FALSE(fs.has(kStaging));
+  EXPECT_EQ(fs.contents(addOn("Quillmark/Quillmark.toc")), "## Version: 1.0\n");
+  EXPECT_TRUE(fs.has(addOn("Fernwright")));
 }
 
 TEST_F(AddonInstallTest, LinkedAddonFoldersMakeADeveloperCopy) {

@@ -4,13 +4,16 @@
 #include "tests/support/fake_ports.hpp"
 #include "tests/support/frames_checked_test.hpp"
 #include "tests/support/run_task.hpp"
+#include "tests/support/zip_builder.hpp"
 #include "tests/ui/game/game_tree.hpp"
+#include "ui/text/coding.hpp"
 #include "ui/game/folder_record_json.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace quillmark {
 namespace {
@@ -59,6 +62,15 @@ class FolderChoiceTest : public testing::FramesCheckedTest {
   void serveClassic(const std::string& version = "2.0.0") {
     script.answer("GET", kClassicLatest, 200,
                   json{{"version", version}, {"url", "api/addon/files/c.zip?game=classic"}}.dump());
+  }
+  // A Classic Era release newer than the installed addon, with its archive.
+  void serveClassicUpdate(const std::string& version) {
+    std::string zip = testing::buildZip({{"Quillmark/Quillmark.toc", "## Version: " + version + "\n"}});
+    const std::string url = "api/addon/files/c.zip?game=classic";
+    script.answer("GET", kClassicLatest, 200,
+                  json{{"version", version}, {"url", url}, {"size", zip.size()}, {"sha256", sha256Hex(zip)}}
+                      .dump());
+    script.answer("GET", kServiceRoot + url, 200, zip);
   }
   void choose(std::optional<FolderRecord> primary, std::vector<FolderRecord> extras = {}) {
     if (primary) store.values["client"] = folderRecordJson(*primary);
@@ -285,6 +297,39 @@ TEST_F(FolderChoiceTest, AFolderThatLeavesTheListLosesItsUpdaterEvenWhileItCheck
   answer.resolve(testing::answerOf(200, json{{"version", "2.0.0"}, {"url", "c.zip?game=classic"}}.dump()));
   runTask(loop, first);
   EXPECT_THAT(choice.others().value(), IsEmpty());
+}
+
+TEST_F(FolderChoiceTest, AnUpdaterThatLeavesWhileItsGameWaitRechecksEndsThatCheckFirst) {
+  addClassicFolder();
+  fs.addFolder(kClassic + "/Interface/AddOns/Fernwright");  // a legacy install: the swap waits
+  choose(kForeverRecord);
+  probe.answer = true;
+  const std::string toc = kClassic + "/Interface/AddOns/Quillmark/Quillmark.toc";
+
+  // The folder leaves the list, then the whole choice goes (the core stops),
+  // each while the re-check of the game wait is asking whether the game runs.
+  const std::vector<std::function<void()>> leavings = {[this] { choice.setOthers({}); },
+                                                       [this] { choice.dispose(); }};
+  for (const auto& leave : leavings) {
+    serveClassicUpdate("2.1.0");
+    runTask(loop, choice.installOtherGames());
+    ASSERT_EQ(choice.others().value().size(), 1u);
+    ASSERT_EQ(choice.others().value().front().status.state, "waiting-for-game");
+    probe.hold = true;
+    loop.advance(kGameRecheckMs);
+    leave();
+    probe.hold = false;
+    probe.release();
+    loop.runReady();
+
+    // Nothing of the updater that left runs again, also once the game closes.
+    const int asked = probe.asked;
+    probe.answer = false;
+    loop.advance(10 * kGameRecheckMs);
+    EXPECT_EQ(probe.asked, asked);
+    EXPECT_EQ(fs.contents(toc), "## Version: 2.0.0\n");
+    probe.answer = true;
+  }
 }
 
 TEST_F(FolderChoiceTest, ALookThatEndsAfterDisposeMakesNoUpdater) {
