@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -79,6 +80,7 @@ struct UploadFixture {
   std::vector<std::int64_t> wrote;
   int formatRefusals = 0;
   int testerOffs = 0;
+  std::function<void()> workEnded = [] {};
   bool sessionFails = false;
   UploadQueue queue{fs, api, store, gate, context()};
 
@@ -97,6 +99,7 @@ struct UploadFixture {
     c.gameWrote = [this](std::int64_t at) { wrote.push_back(at); };
     c.formatRefused = [this] { ++formatRefusals; };
     c.testerOff = [this] { ++testerOffs; };
+    c.workEnded = [this] { workEnded(); };
     return c;
   }
 
