@@ -36,9 +36,9 @@ RecorderDeps hostRecorderDeps(Application& application, std::shared_ptr<TokenVau
   deps.appUpdates = std::make_shared<HostAppUpdates>(
       requiredService<UpdaterService>(application).updater(), tray, process);
   deps.window = borrowed<WindowVisibility>(window);
-  // glibc keeps freed memory in its arenas (the worker threads' ones too) and
-  // gives back only what lies at the top of the main one; this returns every
-  // free page of all of them.
+  // glibc keeps freed memory in its arenas for later allocations; this gives
+  // back the free pages inside each of them (a value tree's blocks lie among
+  // what stays) and the free top of the main one.
   deps.releaseMemory = [] { malloc_trim(0); };
   return deps;
 }
