@@ -1,7 +1,8 @@
 // The strict reader on a realistic saved-data file of the largest size the upload
 // accepts (20 MiB). Besides the Google Benchmark run, scripts/run-bench uses two
 // modes of this program to compare with the Lua interpreter on the same file:
-//   reader_bench --write-saved-data FILE   writes the generated file
+//   reader_bench --write-saved-data FILE   writes the generated file (or one of
+//                [BYTES SEED]             at most BYTES from another seed)
 //   reader_bench --read-file FILE          reads and parses it once, as the upload
 //                                          does, and prints the time and peak memory
 #include "bench/saved_data_generator.hpp"
@@ -40,8 +41,8 @@ void BM_ParseSavedVariables(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseSavedVariables)->Unit(benchmark::kMillisecond);
 
-int writeSavedData(const char* path) {
-  std::ofstream(path, std::ios::binary) << savedData();
+int writeSavedData(const char* path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
   return 0;
 }
 
@@ -69,7 +70,10 @@ int readFile(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "--write-saved-data") == 0) return writeSavedData(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--write-saved-data") == 0) return writeSavedData(argv[2], savedData());
+  if (argc == 5 && std::strcmp(argv[1], "--write-saved-data") == 0) {
+    return writeSavedData(argv[2], quillmark::bench::generateSavedData(std::stoull(argv[3]), std::stoull(argv[4])));
+  }
   if (argc == 3 && std::strcmp(argv[1], "--read-file") == 0) return readFile(argv[2]);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

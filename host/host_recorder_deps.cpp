@@ -4,6 +4,8 @@
 #include "host/host_services.hpp"
 #include "platform/updater/updater_service.hpp"
 
+#include <malloc.h>
+
 namespace quillmark {
 
 namespace {
@@ -34,6 +36,10 @@ RecorderDeps hostRecorderDeps(Application& application, std::shared_ptr<TokenVau
   deps.appUpdates = std::make_shared<HostAppUpdates>(
       requiredService<UpdaterService>(application).updater(), tray, process);
   deps.window = borrowed<WindowVisibility>(window);
+  // glibc keeps freed memory in its arenas for later allocations; this gives
+  // back the free pages inside each of them (a value tree's blocks lie among
+  // what stays) and the free top of the main one.
+  deps.releaseMemory = [] { malloc_trim(0); };
   return deps;
 }
 

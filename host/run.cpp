@@ -14,6 +14,8 @@
 #include "platform/linux/single_instance.hpp"
 #include "platform/updater/updater_service.hpp"
 
+#include <malloc.h>
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -23,6 +25,9 @@ namespace quillmark {
 namespace {
 
 constexpr std::size_t kConfigurationStack = 8 * 1024 * 1024;
+// Blocks from this size up (a saved-data file's bytes, its delta, the upload's
+// body) get pages of their own, which go back to the system when freed.
+constexpr int kOwnPagesFrom = 1024 * 1024;
 
 // The configuration is built once, on its own thread with an 8 MiB stack,
 // while the main thread waits for it.
@@ -44,6 +49,11 @@ ApplicationContext buildConfiguration() {
 }  // namespace
 
 void run() {
+  // glibc raises this bound to the size of each large block freed, so that the
+  // next 20 MiB file lands in an arena, often a worker thread's, whose free top
+  // is given back neither on free nor by malloc_trim: four workers kept up to
+  // four files' worth. A fixed bound keeps large blocks out of the arenas.
+  mallopt(M_MMAP_THRESHOLD, kOwnPagesFrom);
   ApplicationBuilder builder;
   auto scopes = std::make_unique<PersistedScopeService>();
   PersistedScopeService* grantedFolders = scopes.get();

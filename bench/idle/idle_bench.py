@@ -261,19 +261,25 @@ def seed(desktop, args):
     return forever
 
 
+def start_program(desktop, args):
+    """The service, the set-up and the program started hidden on the desktop;
+    gives the program, its tray item's bus name and the Forever folder."""
+    # The bench build talks to this fixed port: a service already there (make
+    # run's, or a test's) would hold other accounts and other answers.
+    service = desktop.start([args.service, "--port", str(SERVICE_PORT)], "service")
+    service.wait_line(f"the service's start (is port {SERVICE_PORT} taken?)", r"^Listening on ")
+    forever = seed(desktop, args)
+    watcher = desktop.start([str(HERE / "tray_watcher.py")], "watcher")
+    watcher.wait_line("the watcher's start", r"^ready$")
+    program = desktop.start([args.program, "--minimized"], "program")
+    item = watcher.wait_line("the tray icon's registration", r"^org\.kde|^:", 120)
+    return program, item, forever
+
+
 def run_program(args):
     desktop = Desktop("program")
     try:
-        # The bench build talks to this fixed port: a service already there (make
-        # run's, or a test's) would hold other accounts and other answers.
-        service = desktop.start([args.service, "--port", str(SERVICE_PORT)], "service")
-        service.wait_line(f"the service's start (is port {SERVICE_PORT} taken?)", r"^Listening on ")
-        forever = seed(desktop, args)
-        watcher = desktop.start([str(HERE / "tray_watcher.py")], "watcher")
-        watcher.wait_line("the watcher's start", r"^ready$")
-        program = desktop.start([args.program, "--minimized"], "program")
-
-        item = watcher.wait_line("the tray icon's registration", r"^org\.kde|^:", 120)
+        program, item, forever = start_program(desktop, args)
         addon = forever / "Interface/AddOns/Quillmark/Quillmark.toc"
         wait_for("the addon's install", addon.exists, 120)
         # Both saved-data files (the account's and the character's) uploaded.
@@ -307,22 +313,31 @@ def run_trivial(args):
         desktop.close()
 
 
+def add_program_arguments(parser):
+    """The program, the service and the token tool start_program uses."""
+    parser.add_argument("--program", default=str(ROOT / "build/bench/bin/quillmark"))
+    parser.add_argument("--service", default=str(ROOT / "build/bin/quillmark-devservice"))
+    parser.add_argument("--seed-token", default=str(ROOT / "build/bin/seed_token"))
+    parser.add_argument("--identifier", default="io.quillmark.recorder",
+                        help="the build's QUILLMARK_IDENTIFIER, which names its folders")
+
+
+def require_built(bench, tools):
+    for tool in tools:
+        if not os.access(tool, os.X_OK):
+            raise SystemExit(f"{bench}: {tool} is not built")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--seconds", type=float, default=60, help="the idle window (60 s)")
     parser.add_argument("--settle", type=float, default=10,
                         help="seconds to wait once settled, before measuring (10)")
     parser.add_argument("--interval", type=float, default=1, help="seconds between memory samples (1)")
-    parser.add_argument("--program", default=str(ROOT / "build/bench/bin/quillmark"))
     parser.add_argument("--trivial", default=str(ROOT / "build/bench/bin/trivial_page"))
-    parser.add_argument("--service", default=str(ROOT / "build/bin/quillmark-devservice"))
-    parser.add_argument("--seed-token", default=str(ROOT / "build/bin/seed_token"))
-    parser.add_argument("--identifier", default="io.quillmark.recorder",
-                        help="the build's QUILLMARK_IDENTIFIER, which names its folders")
+    add_program_arguments(parser)
     args = parser.parse_args()
-    for tool in (args.program, args.trivial, args.service, args.seed_token):
-        if not os.access(tool, os.X_OK):
-            raise SystemExit(f"idle_bench: {tool} is not built")
+    require_built("idle_bench", (args.program, args.trivial, args.service, args.seed_token))
 
     program = run_program(args)
     trivial = run_trivial(args)

@@ -1,5 +1,7 @@
 #include "platform/updater/updater.hpp"
 
+#include "platform/linux/atomic_file.hpp"
+#include "platform/log.hpp"
 #include "platform/updater/offered_update.hpp"
 #include "platform/updater/update_download.hpp"
 #include "platform/updater/update_manifest.hpp"
@@ -37,7 +39,9 @@ Updater::Updater(const UpdaterSettings& settings, std::string currentVersion, st
     : endpoint_(onlyEndpoint(settings)),
       key_(keyOfSetting(settings.pubkey)),
       currentVersion_(std::move(currentVersion)),
-      target_(std::move(target)) {}
+      target_(std::move(target)) {
+  for (const std::string& problem : removeStaleTemporaries(target_)) writeToLog(problem);
+}
 
 Updater::~Updater() { stop(); }
 

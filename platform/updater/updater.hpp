@@ -34,9 +34,13 @@ class Updater {
   static constexpr std::size_t kManifestLimit = 1 << 20;
   static constexpr std::size_t kPackageLimit = std::size_t{256} << 20;
 
-  // `target` is the executable file an install replaces. Throws
-  // std::invalid_argument for settings without exactly one feed address, and
-  // MinisignError for a key that is not the Base64 of a public-key file.
+  // `target` is the executable file an install replaces. An install writes the
+  // package to a temporary file beside it (`<target>.tmp-XXXXXX`) and renames
+  // that over it, so one cut short (the process killed while it wrote) leaves
+  // that temporary behind: the updater removes every such file when it is made,
+  // which the one running instance does at its start, before anything installs.
+  // Throws std::invalid_argument for settings without exactly one feed address,
+  // and MinisignError for a key that is not the Base64 of a public-key file.
   Updater(const UpdaterSettings& settings, std::string currentVersion, std::string target);
   Updater(const Updater&) = delete;
   Updater& operator=(const Updater&) = delete;

@@ -89,6 +89,9 @@ UploadContext Recorder::uploadContext() {
   context.gameWrote = [this](std::int64_t writtenAt) { updater_.gameWrote(writtenAt); };
   context.formatRefused = [this] { onRelease(CheckKind::Addon); };
   context.testerOff = [this] { heardTester(false); };
+  context.workEnded = [this] {
+    if (deps_.releaseMemory) deps_.releaseMemory();
+  };
   return context;
 }
 

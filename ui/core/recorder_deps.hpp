@@ -9,6 +9,7 @@
 #include "ui/ports/file_system_port.hpp"
 #include "ui/ports/game_process_probe.hpp"
 #include "ui/ports/host_facts.hpp"
+#include "ui/ports/memory_release.hpp"
 #include "ui/ports/settings_store.hpp"
 #include "ui/ports/url_opener.hpp"
 #include "ui/ports/window_ports.hpp"
@@ -34,6 +35,7 @@ struct RecorderDeps {
   DeviceName deviceName;
   std::shared_ptr<AppUpdates> appUpdates;  // optional: without it there is no app updater
   std::shared_ptr<WindowVisibility> window;  // optional: without it the window counts as hidden
+  MemoryRelease releaseMemory;  // optional: without it freed memory stays with the allocator
 };
 
 }  // namespace quillmark

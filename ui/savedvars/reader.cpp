@@ -142,7 +142,10 @@ class SavedDataParser::TableBuilder {
 
  private:
   void toMap() {
-    if (!isList_) return;
+    if (isList_) listToMap();
+  }
+
+  void listToMap() {
     isList_ = false;
     auto& scratch = parser_.listScratch_;
     for (std::size_t i = listStart_; i < scratch.size(); ++i) {
@@ -180,8 +183,14 @@ RootMap SavedDataParser::file() {
 }
 
 void SavedDataParser::skip() {
-  // Most tokens follow one another directly: nothing to skip.
-  if (pos_ < src_.size() && !is(src_[pos_], kSpace | kMinus)) return;
+  // Most tokens follow one another directly or across one space, as around
+  // the `=` of every entry the game writes.
+  const std::size_t n = src_.size();
+  if (pos_ < n && !is(src_[pos_], kSpace | kMinus)) return;
+  if (pos_ + 1 < n && src_[pos_] == ' ' && !is(src_[pos_ + 1], kSpace | kMinus)) {
+    ++pos_;
+    return;
+  }
   skipSpaceAndComments();
 }
 

@@ -93,6 +93,7 @@ Task<void> UploadQueue::run() {
 Task<void> UploadQueue::process() {
   cancelWake();
   publish(true);
+  bool handled = false;
   try {
     while (sending()) {
       const std::int64_t at = now();
@@ -100,6 +101,7 @@ Task<void> UploadQueue::process() {
                               [at](const UploadItem& item) { return item.nextAt <= at; });
       if (due == record_.queue.end()) break;
       std::string path = due->path;
+      handled = true;
       Outcome outcome = co_await handle(std::move(path));
       if (outcome == Outcome::Stop) break;
     }
@@ -109,6 +111,7 @@ Task<void> UploadQueue::process() {
     reportUnhandledFailure(std::current_exception());
   }
   publish(false);
+  if (handled && context_.workEnded) context_.workEnded();
   scheduleWake();
 }
 

@@ -57,6 +57,8 @@ struct UploadContext {
   std::function<void(std::int64_t writtenAt)> gameWrote;
   std::function<void()> formatRefused;
   std::function<void()> testerOff;
+  // A run that handled files has ended: what it read and built is freed.
+  std::function<void()> workEnded;
 };
 
 class UploadQueue {

@@ -6,6 +6,7 @@
 #include "quillmark/build_settings.hpp"
 #include "tests/service/testing/another_signing_key.hpp"
 #include "tests/service/testing/running_service.hpp"
+#include "tests/support/child_process.hpp"
 #include "tests/support/failure_of.hpp"
 #include "tests/support/file_contents.hpp"
 #include "tests/support/host/loopback_server.hpp"
@@ -16,11 +17,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <semaphore>
 #include <string>
+#include <vector>
 
 namespace quillmark {
 namespace {
@@ -223,6 +228,32 @@ TEST_F(UpdaterTest, AFailedInstallLeavesTheOldProgramWhole) {
   EXPECT_NE(failure.find("cannot write " + target), std::string::npos) << failure;
   EXPECT_TRUE(fs::is_directory(target + "/lib"));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+// An install killed while it writes the package leaves the old program whole
+// and part of the package in its temporary file beside it; the updater of the
+// next start removes that file, and only that one.
+TEST_F(UpdaterTest, TheNextStartRemovesWhatAnInstallKilledWhileWritingLeft) {
+  publish({{"version", "0.2.0"}, {"package", base64Encode(std::string(1 << 20, 'x'))}});
+  const std::string others[] = {"quillmark.tmp-Ab3dE", "quillmark.tmp-Ab3dE90", "other.tmp-Ab3dE9"};
+  for (const std::string& name : others) std::ofstream(folder.path() + "/" + name) << "keep";
+  testing::ChildProcess install(
+      {std::string(QUILLMARK_BIN_DIR) + "/install_probe", service.service().url(), target});
+  install.waitForExit(std::chrono::seconds(60));
+  ASSERT_EQ(install.signalled(), SIGKILL) << install.output() << install.errors();
+  std::vector<std::string> left;  // the temporary of the install, 64 KiB of the package in it
+  for (const auto& entry : fs::directory_iterator(folder.path())) {
+    std::string name = entry.path().filename().string();
+    if (name.size() == std::string("quillmark.tmp-XXXXXX").size()) left.push_back(name);
+  }
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(fs::file_size(folder.path() + "/" + left[0]), 64u * 1024);
+  EXPECT_EQ(readAll(target), kOldProgram);
+
+  updater = updaterAt(std::string(build::kVersion));
+  EXPECT_FALSE(fs::exists(folder.path() + "/" + left[0]));
+  EXPECT_EQ(readAll(target), kOldProgram);
+  for (const std::string& name : others) EXPECT_EQ(readAll(folder.path() + "/" + name), "keep") << name;
 }
 
 class OtherKeyUpdaterTest : private AnotherSigningKey, public UpdaterTest {

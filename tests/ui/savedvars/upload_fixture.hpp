@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -80,6 +81,7 @@ struct UploadFixture {
   std::vector<std::int64_t> wrote;
   int formatRefusals = 0;
   int testerOffs = 0;
+  std::function<void()> workEnded = [] {};
   bool sessionFails = false;
   UploadQueue queue{fs, api, store, gate, context()};
 
@@ -98,6 +100,7 @@ struct UploadFixture {
     c.gameWrote = [this](std::int64_t at) { wrote.push_back(at); };
     c.formatRefused = [this] { ++formatRefusals; };
     c.testerOff = [this] { ++testerOffs; };
+    c.workEnded = [this] { workEnded(); };
     return c;
   }
 

@@ -114,6 +114,28 @@ TEST_F(UploadQueueTest, KicksDuringARunGiveExactlyOneMoreRun) {
   EXPECT_TRUE(queue.quiet());
 }
 
+// What a run read and built is freed by its end; the host is told then, once,
+// so that it can give that memory back. A run that handled nothing tells nothing.
+TEST_F(UploadQueueTest, ARunThatHandledFilesTellsOnceAtItsEndThatItsWorkEnded) {
+  std::vector<std::pair<bool, json>> told;  // busy, and the stored count, when told
+  workEnded = [this, &told] { told.emplace_back(status().busy, stored().value("count", json())); };
+  write(kAccountFile, playedData());
+  write(kCharacterFile, playedData());
+  acceptsWhole();
+  acceptsWhole("character", "Nim");
+  queueOnly(kAccountFile);
+  queueOnly(kCharacterFile);
+  queue.kick();
+  loop.runReady();
+  EXPECT_EQ(told, (std::vector<std::pair<bool, json>>{{false, 2}}));
+
+  const int before = runs();
+  queue.kick();  // nothing is due
+  loop.runReady();
+  EXPECT_EQ(runs(), before + 1);
+  EXPECT_EQ(told.size(), 1u);
+}
+
 TEST_F(UploadQueueTest, TheWakeFiresAtTheEarliestDueItemEvenWhenItIsNotFirst) {
   write(kAccountFile, playedData());
   write(kCharacterFile, playedData());
