@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,12 +76,15 @@ struct FetchAnswer {
   bool ok() const { return status >= 200 && status <= 299; }
 
   Task<std::optional<std::string>> nextChunk() const;
-  // The rest of the body as bytes.
-  Task<std::string> bytes() const;
-  // The rest of the body decoded as UTF-8 (decodeUtf8Text).
-  Task<std::string> text() const;
-  // The rest of the body parsed as JSON; fails when it is not JSON.
-  Task<nlohmann::json> json() const;
+  // The rest of the body as bytes. A body that runs past `limit` bytes fails
+  // ("the answer is larger than 4 MiB") once the chunk that passes it has come,
+  // so that an endless answer is never held whole.
+  Task<std::string> bytes(std::size_t limit) const;
+  // The rest of the body decoded as UTF-8 (decodeUtf8Text), bounded as bytes().
+  Task<std::string> text(std::size_t limit) const;
+  // The rest of the body parsed as JSON, bounded as bytes(); fails when it is
+  // not JSON.
+  Task<nlohmann::json> json(std::size_t limit) const;
 };
 
 using Fetch = std::function<Task<FetchAnswer>(std::string url, FetchRequest request)>;

@@ -32,7 +32,7 @@ FetchRequest jsonRequest(std::string method, const nlohmann::json& body, CancelT
 }
 
 // Reading on in an answer: a body that breaks off (the connection dropped, the
-// request was cancelled) means that no whole answer came.
+// request was cancelled) or runs past its bound means that no whole answer came.
 template <typename T>
 Task<T> answerPart(Task<T> reading) {
   try {
@@ -147,9 +147,9 @@ Task<FetchAnswer> ServiceApi::request(std::string target, FetchRequest details, 
 
   nlohmann::json body = nlohmann::json::object();
   try {
-    body = errorBodyOf(co_await answer.bytes());
+    body = errorBodyOf(co_await answer.bytes(kMaxErrorBodyBytes));
   } catch (...) {
-    // An error body that breaks off reads like an empty one.
+    // An error body that breaks off, or runs on too long, reads like an empty one.
   }
   std::optional<std::string> standing;
   if (answer.status == 403) standing = standingOf403(body);
@@ -159,7 +159,7 @@ Task<FetchAnswer> ServiceApi::request(std::string target, FetchRequest details, 
 Task<nlohmann::json> ServiceApi::json(std::string target, FetchRequest details,
                                       bool sendToken) const {
   FetchAnswer answer = co_await request(std::move(target), std::move(details), sendToken);
-  std::string text = co_await answerPart(answer.text());
+  std::string text = co_await answerPart(answer.text(kMaxJsonAnswerBytes));
   // Not JSON: the parser's error, neither of the service's kinds.
   co_return nlohmann::json::parse(text);
 }
