@@ -55,7 +55,7 @@ class HostFetchBody final : public FetchBody {
 
 HttpRequest httpRequestOf(FetchRequest& request) {
   return HttpRequest{std::move(request.method), std::move(request.headers),
-                     std::move(request.body)};
+                     std::move(request.body), request.bounded};
 }
 
 Task<FetchAnswer> fetchThrough(HttpService& http, std::string url, FetchRequest request) {

@@ -1,8 +1,8 @@
 // The `fetch` dependency: HTTP requests through the host, bounded by the HTTP
 // grant. Any status is an answer; the operation fails only when no answer
-// comes (connection, name or TLS failure, a refused URL, or the abort token
-// firing before the answer). Firing the token after the answer cancels the
-// body being read. Loop thread only.
+// comes (connection, name or TLS failure, a refused URL, a time limit of the
+// host, or the abort token firing before the answer). Firing the token after
+// the answer cancels the body being read. Loop thread only.
 #pragma once
 
 #include "ui/async/cancel.hpp"
@@ -38,6 +38,10 @@ struct FetchRequest {
   // None, a text, or a multipart form.
   std::variant<std::monostate, std::string, MultipartForm> body;
   CancelToken abort;
+  // A small answer read whole (a JSON call): the host bounds the whole exchange
+  // in time. False for an answer read for as long as it comes (an event
+  // stream, a download), which only the host's silence limit ends.
+  bool bounded = true;
 };
 
 // An answer's headers, looked up by name without regard to letter case. A name

@@ -175,14 +175,16 @@ Task<nlohmann::json> ServiceApi::devicePoll(std::string deviceCode) const {
 }
 
 Task<FetchAnswer> ServiceApi::deviceEvents(std::string deviceCode, CancelToken abort) const {
-  return request("api/events/device",
-                 jsonRequest("POST", {{"deviceCode", std::move(deviceCode)}}, std::move(abort)),
-                 false, "text/event-stream");
+  FetchRequest details =
+      jsonRequest("POST", {{"deviceCode", std::move(deviceCode)}}, std::move(abort));
+  details.bounded = false;  // a stream, ended by its own silence limit
+  return request("api/events/device", std::move(details), false, "text/event-stream");
 }
 
 Task<FetchAnswer> ServiceApi::appEvents(CancelToken abort, std::string lastEventId) const {
   FetchRequest details;
   details.abort = std::move(abort);
+  details.bounded = false;
   if (!lastEventId.empty()) details.headers.emplace_back("Last-Event-ID", std::move(lastEventId));
   return request("api/events/app", std::move(details), true, "text/event-stream");
 }
@@ -210,6 +212,7 @@ Task<std::string> ServiceApi::download(std::string url, DownloadProgress progres
   CancelSource reading;
   FetchRequest details;
   details.abort = reading.token();
+  details.bounded = false;  // as long as it takes, within its size bound
   FetchAnswer answer = co_await request(*resolved, std::move(details), false);
   co_return co_await boundedBodyOf(std::move(answer), std::move(progress), announcedSize,
                                    std::move(reading));
