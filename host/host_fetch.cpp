@@ -55,7 +55,7 @@ class HostFetchBody final : public FetchBody {
 
 HttpRequest httpRequestOf(FetchRequest& request) {
   return HttpRequest{std::move(request.method), std::move(request.headers),
-                     std::move(request.body)};
+                     std::move(request.body), request.bounded};
 }
 
 Task<FetchAnswer> fetchThrough(HttpService& http, std::string url, FetchRequest request) {
@@ -70,11 +70,14 @@ Task<FetchAnswer> fetchThrough(HttpService& http, std::string url, FetchRequest 
                                          answered.resolve(std::move(head));
                                        }
                                      });
-  CancelRegistration onAbort = abort.onCancel([&exchange, answered] {
+  // The frame's own copy settles the answer when the token fires. It is lent to
+  // the await, so an exchange that lets go of its handler unsettled fails the
+  // fetch rather than leaving it waiting for good.
+  CancelRegistration onAbort = abort.onCancel([&exchange, &answered] {
     answered.reject(std::make_exception_ptr(CancelledError()));
     exchange.cancel();
   });
-  HttpHead head = co_await answered.task();
+  HttpHead head = co_await answered;
   onAbort = CancelRegistration();
 
   FetchAnswer answer{head.status, std::move(head.reason), {}, nullptr};

@@ -50,7 +50,8 @@ void initCurl() {
   });
 }
 
-CurlRequest::CurlRequest(const std::string& url, const HttpRequest& request) {
+CurlRequest::CurlRequest(const std::string& url, const HttpRequest& request,
+                         const HttpLimits& limits) {
   initCurl();
   easy_ = curl_easy_init();
   if (easy_ == nullptr) throw std::runtime_error("the HTTP client cannot start a request");
@@ -70,6 +71,7 @@ CurlRequest::CurlRequest(const std::string& url, const HttpRequest& request) {
     set(CURLOPT_PREREQDATA, this);
     setMethodAndBody(request);
     setHeaders(request);
+    setLimits(request, limits);
   } catch (...) {
     release();
     throw;
@@ -134,6 +136,14 @@ void CurlRequest::setMethodAndBody(const HttpRequest& request) {
     set(CURLOPT_COPYPOSTFIELDS, "");
   }
   if (method != "POST") set(CURLOPT_CUSTOMREQUEST, method.c_str());
+}
+
+void CurlRequest::setLimits(const HttpRequest& request, const HttpLimits& limits) {
+  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectMs));
+  // Less than one byte a second, as libcurl measures it, counts as none.
+  set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+  set(CURLOPT_LOW_SPEED_TIME, limits.silenceSeconds);
+  if (request.bounded) set(CURLOPT_TIMEOUT_MS, static_cast<long>(limits.wholeMs));
 }
 
 void CurlRequest::setHeaders(const HttpRequest& request) {

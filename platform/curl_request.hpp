@@ -4,7 +4,8 @@
 // redirect is followed: a 3xx is an answer like any other. A request goes out
 // at most once: libcurl's own resend on a fresh connection, when a reused one
 // closes before any answer, is refused, since the server may have acted on the
-// first copy; the request then fails as one that got no answer.
+// first copy; the request then fails as one that got no answer. It runs under
+// the time limits it is given (HttpLimits).
 //
 // Used by one thread at a time; it may be built on one and run on another.
 #pragma once
@@ -25,7 +26,7 @@ class CurlRequest {
   // Throws std::invalid_argument for a header that could break the request (a
   // name that is not a token, a value with a line break or NUL), and
   // std::runtime_error when libcurl refuses a setting.
-  CurlRequest(const std::string& url, const HttpRequest& request);
+  CurlRequest(const std::string& url, const HttpRequest& request, const HttpLimits& limits);
   CurlRequest(const CurlRequest&) = delete;
   CurlRequest& operator=(const CurlRequest&) = delete;
   ~CurlRequest();
@@ -45,6 +46,7 @@ class CurlRequest {
   static void check(CURLcode code);
   static int beforeSending(void* self, char*, char*, int, int);
   void setMethodAndBody(const HttpRequest& request);
+  void setLimits(const HttpRequest& request, const HttpLimits& limits);
   void setHeaders(const HttpRequest& request);
   void release();
 

@@ -354,8 +354,11 @@ void HttpExchange::end() {
   }
 }
 
-HttpService::HttpService(Loop& loop, const AccessGuard& guard)
-    : loop_(loop), guard_(guard), engine_(std::make_shared<detail::HttpEngine>()) {}
+HttpService::HttpService(Loop& loop, const AccessGuard& guard, HttpLimits limits)
+    : loop_(loop),
+      guard_(guard),
+      limits_(limits),
+      engine_(std::make_shared<detail::HttpEngine>()) {}
 
 HttpService::~HttpService() {
   // The worker stops first, so that nothing reaches a transfer from it any more.
@@ -377,7 +380,7 @@ HttpExchange HttpService::fetch(const std::string& url, const HttpRequest& reque
   try {
     guard_.checkUrl(commands::kFetch, url);
     guard_.checkCommand(commands::kFetchSend);
-    transfer->request = std::make_unique<CurlRequest>(url, request);
+    transfer->request = std::make_unique<CurlRequest>(url, request, limits_);
     transfer->request->set(CURLOPT_HEADERFUNCTION, detail::onHeaderLine);
     transfer->request->set(CURLOPT_HEADERDATA, transfer.get());
     transfer->request->set(CURLOPT_WRITEFUNCTION, detail::onBodyBytes);

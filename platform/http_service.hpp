@@ -6,7 +6,9 @@
 //
 // A new request's URL must lie in the HTTP grant and is checked before any
 // connection is made; a refused request fails like one that got no answer. Any
-// status, 4xx and 5xx included, is an answer. No time limit is set.
+// status, 4xx and 5xx included, is an answer. Every request runs under the
+// service's time limits (HttpLimits): one that outlasts them before its answer
+// fails like one that got no answer, and after it fails the read in progress.
 //
 // Construct, call and destroy on the loop thread; the loop and the guard must
 // outlive the service and its exchanges. Destroying the service ends every
@@ -70,7 +72,7 @@ class HttpService {
   // The head of the final answer, or the failure when no answer came.
   using AnswerHandler = std::function<void(std::exception_ptr failure, HttpHead head)>;
 
-  HttpService(Loop& loop, const AccessGuard& guard);
+  HttpService(Loop& loop, const AccessGuard& guard, HttpLimits limits = {});
   HttpService(const HttpService&) = delete;
   HttpService& operator=(const HttpService&) = delete;
   ~HttpService();
@@ -82,6 +84,7 @@ class HttpService {
  private:
   Loop& loop_;
   const AccessGuard& guard_;
+  const HttpLimits limits_;
   std::shared_ptr<detail::HttpEngine> engine_;
   // Every exchange made, to fail the live ones when the service goes.
   std::vector<std::weak_ptr<detail::HttpTransfer>> transfers_;

@@ -51,7 +51,8 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 std::string downloadBytes(const std::string& url, std::size_t limit,
                           const std::atomic<bool>& stop) {
   HttpRequest get;
-  CurlRequest request(url, get);
+  get.bounded = false;  // a package takes as long as it takes, within its size bound
+  CurlRequest request(url, get, HttpLimits{});
   CURL* easy = request.easy();
   Receiving receiving{easy, limit, stop, {}};
   request.set(CURLOPT_WRITEFUNCTION, &onBytes);

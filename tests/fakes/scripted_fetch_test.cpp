@@ -27,8 +27,8 @@ TEST_F(ScriptedFetchTest, AnswersInTheOrderScriptedAndRecordsEveryRequest) {
   script_.answer("GET", "http://svc/api/me", 200, "{\"name\":\"Thrall\"}");
   FetchAnswer first = runTask(loop_, get("http://svc/api/me"));
   EXPECT_EQ(first.status, 401);
-  EXPECT_EQ(runTask(loop_, first.json())["error"], "Not signed in");
-  EXPECT_EQ(runTask(loop_, runTask(loop_, get("http://svc/api/me")).text()), "{\"name\":\"Thrall\"}");
+  EXPECT_EQ(runTask(loop_, first.json(1024))["error"], "Not signed in");
+  EXPECT_EQ(runTask(loop_, runTask(loop_, get("http://svc/api/me")).text(1024)), "{\"name\":\"Thrall\"}");
   EXPECT_EQ(script_.requests().size(), 2u);
   EXPECT_EQ(script_.unused(), 0u);
 }
@@ -68,14 +68,14 @@ TEST_F(ScriptedFetchTest, TheAbortTokenEndsTheWaitAndTheBody) {
   CancelSource late;
   FetchAnswer answered = runTask(loop_, get("http://svc/b", late.token()));
   late.cancel();
-  EXPECT_THROW(runTask(loop_, answered.bytes()), CancelledError);
+  EXPECT_THROW(runTask(loop_, answered.bytes(1024)), CancelledError);
 }
 
 TEST_F(ScriptedFetchTest, AStreamedBodyCanEndOrBreak) {
   auto body = std::make_shared<StreamedBody>();
   script_.answer("GET", "http://svc/download", FetchAnswer{200, "OK", {}, body});
   FetchAnswer answer = runTask(loop_, get("http://svc/download"));
-  Task<std::string> whole = answer.bytes();
+  Task<std::string> whole = answer.bytes(1024);
   body->push("PK\x03\x04");
   loop_.runReady();
   EXPECT_FALSE(whole.done());

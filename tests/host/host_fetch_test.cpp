@@ -81,12 +81,12 @@ TEST_F(HostFetchTest, AnAnswerCarriesItsStatusLineHeadersAndBody) {
   EXPECT_TRUE(created.ok());
   EXPECT_EQ(created.headers.get("x-quillmark-id"), "7");
   EXPECT_EQ(created.headers.get("CONTENT-TYPE"), "application/json");
-  EXPECT_EQ(waitForTask(loop, created.json()), (nlohmann::json{{"id", 7}}));
+  EXPECT_EQ(waitForTask(loop, created.json(1024)), (nlohmann::json{{"id", 7}}));
 
   FetchAnswer empty = waitForTask(loop, get("nothing"));
   EXPECT_EQ(empty.status, 204);
   EXPECT_EQ(empty.body, nullptr);
-  EXPECT_EQ(waitForTask(loop, empty.bytes()), "");
+  EXPECT_EQ(waitForTask(loop, empty.bytes(1024)), "");
 }
 
 TEST_F(HostFetchTest, TheAbortTokenEndsTheWaitForAnAnswer) {
@@ -123,7 +123,7 @@ TEST_F(HostFetchTest, ACancelledDownloadFailsItsReadsAndEndsTheTransfer) {
   loop.runReady();
   download.cancel();
   EXPECT_THROW(waitForTask(loop, next), CancelledError);
-  EXPECT_THROW(waitForTask(loop, answer.bytes()), CancelledError);
+  EXPECT_THROW(waitForTask(loop, answer.bytes(1024)), CancelledError);
   endless.goOn();
   EXPECT_TRUE(endless.clientWentAway());
 }

@@ -11,6 +11,7 @@
 #include "tests/support/fake_token_vault.hpp"
 #include "tests/support/host/real_waits.hpp"
 #include "tests/support/memory_settings_store.hpp"
+#include "tests/support/plain_upload_context.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "ui/savedvars/canonical_json.hpp"
 #include "ui/savedvars/reader.hpp"
@@ -99,23 +100,11 @@ class UploadQueueServiceTest : public ::testing::Test {
   AccountGate gate{account};
   testing::MemorySettingsStore store;
   std::int64_t clockMs = 0;
-  UploadQueue queue{fs, api, store, gate, context(), [this] { return clockMs; }};
+  UploadQueue queue{fs, api, store, gate, testing::plainUploadContext(game),
+                    [this] { return clockMs; }};
   int runsEnded = 0;
   bool busy = false;
   Subscription watch;
-
-  UploadContext context() {
-    UploadContext c;
-    c.clientDir = [this] { return std::optional<std::string>(game); };
-    c.paused = [] { return false; };
-    c.clientVersion = [] { return std::optional<std::string>(); };
-    c.addonVersion = [] { return std::optional<std::string>(); };
-    c.session = [](std::int64_t) -> Task<std::string> { co_return std::string(22, 'S'); };
-    c.gameWrote = [](std::int64_t) {};
-    c.formatRefused = [] {};
-    c.testerOff = [] {};
-    return c;
-  }
 };
 
 TEST_F(UploadQueueServiceTest, AWholeFileAndThenADeltaThatTheServiceTurnsIntoTheSameContent) {

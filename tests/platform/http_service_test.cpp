@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -16,6 +21,7 @@
 #include "tests/support/host/real_waits.hpp"
 #include "tests/support/temp_dir.hpp"
 #include "ui/async/error_text.hpp"
+#include "ui/text/text_case.hpp"
 
 namespace quillmark {
 namespace {
@@ -542,6 +548,113 @@ TEST_F(HttpServiceTest, ALargeBodyArrivesWhole) {
   EXPECT_FALSE(body.failure);
   EXPECT_GT(body.chunks, 1u);
   EXPECT_TRUE(body.bytes == release);
+}
+
+// The failure of an exchange: of its answer, or of reading its body to the end.
+std::exception_ptr failureWhileServed(const Answer& answer, const Body& body) {
+  return answer.failure ? answer.failure : body.failure;
+}
+
+// A peer that goes quiet, before its answer or half way through its body, fails
+// the request once nothing came for the silence limit.
+TEST_F(HttpServiceTest, APeerThatGoesQuietFailsTheRequest) {
+  // Released at the end, so that the server's threads can finish.
+  auto quiet = std::make_shared<std::counting_semaphore<2>>(0);
+  server.routes().Get("/api/me", [quiet](const httplib::Request&, httplib::Response& res) {
+    quiet->try_acquire_for(30s);  // takes the request and says nothing
+    res.set_content("{}", "application/json");
+  });
+  server.routes().Get("/api/cursor", [quiet](const httplib::Request&, httplib::Response& res) {
+    res.set_content_provider(1000, "application/json",
+                             [quiet](std::size_t, std::size_t, httplib::DataSink& sink) {
+                               sink.write("{", 1);  // one byte: the quiet starts at once
+                               quiet->try_acquire_for(30s);
+                               return false;
+                             });
+  });
+  server.start();
+  http.emplace(loop, guard, HttpLimits{.silenceSeconds = 2});
+
+  Answer silent;
+  HttpExchange unanswered = fetch(api("me"), {}, silent);
+  waitFor(silent);
+  EXPECT_NE(errorText(silent.failure).find("too slow"), std::string::npos)
+      << errorText(silent.failure);
+
+  Answer halfWay;
+  HttpExchange broken = fetch(api("cursor"), {}, halfWay);
+  waitFor(halfWay);
+  ASSERT_FALSE(halfWay.failure) << errorText(halfWay.failure);
+  Body body = readAll(broken);
+  EXPECT_EQ(body.bytes, "{");
+  EXPECT_NE(errorText(body.failure).find("too slow"), std::string::npos)
+      << errorText(body.failure);
+  quiet->release(2);
+}
+
+// An answer that keeps coming, a byte at a time: a bounded request ends at its
+// whole limit, a stream reads on.
+TEST_F(HttpServiceTest, ABoundedRequestEndsAtItsWholeLimitWhileAStreamReadsOn) {
+  server.routes().Get("/api/drip", [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("text/event-stream",
+                                     [](std::size_t offset, httplib::DataSink& sink) {
+                                       if (offset >= 20) {
+                                         sink.done();
+                                         return true;
+                                       }
+                                       std::this_thread::sleep_for(50ms);
+                                       return sink.write(":", 1);
+                                     });
+  });
+  server.start();
+  http.emplace(loop, guard, HttpLimits{.wholeMs = 300});
+  for (bool bounded : {true, false}) {
+    SCOPED_TRACE(bounded ? "bounded" : "a stream");
+    HttpRequest request;
+    request.bounded = bounded;
+    Answer answer;
+    HttpExchange exchange = fetch(api("drip"), request, answer);
+    waitFor(answer);
+    Body body = answer.failure ? Body{} : readAll(exchange);
+    std::exception_ptr failure = failureWhileServed(answer, body);
+    if (bounded) {
+      EXPECT_NE(errorText(failure).find("timed out"), std::string::npos) << errorText(failure);
+    } else {
+      EXPECT_FALSE(failure) << errorText(failure);
+      EXPECT_EQ(body.bytes, std::string(20, ':'));
+    }
+  }
+}
+
+// A listener whose queue is full: the system drops the next connection's first
+// packet, as it does for a host that has gone away.
+TEST_F(HttpServiceTest, APeerThatNeverTakesTheConnectionFailsAtTheConnectLimit) {
+  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&address), size), 0);
+
+  const std::string root = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+  Capability reach = mainCapability(root, "https://chat.example/invite");
+  AccessGuard reachGuard{reach, folders};
+  HttpService service{loop, reachGuard, HttpLimits{.connectMs = 200}};
+  Answer answer;
+  HttpExchange exchange =
+      service.fetch(root + "api/me", {}, [&answer](std::exception_ptr failure, HttpHead head) {
+        answer = {true, failure, std::move(head)};
+      });
+  waitFor(answer);
+  // libcurl words it "Connection timeout after 200 ms" or "... Timeout was reached".
+  EXPECT_NE(toLowerText(errorText(answer.failure)).find("timeout"), std::string::npos)
+      << errorText(answer.failure);
+  ::close(filler);
+  ::close(listener);
 }
 
 TEST(HttpServiceTls, AnUntrustedCertificateGivesNoAnswer) {

@@ -87,3 +87,9 @@ void TaskStateBase::rethrowFailure() {
 }
 
 }  // namespace quillmark::detail
+
+namespace quillmark {
+
+AbandonedError::AbandonedError() : std::runtime_error("abandoned") {}
+
+}  // namespace quillmark

@@ -45,6 +45,12 @@
 //     return done.task();
 //   }
 //
+// A coroutine that keeps a Deferred of its own (to settle it itself, say when
+// its token fires) awaits the Deferred itself, `co_await deferred`, not its
+// task: its own copy then does not keep the work alive, and once every other
+// copy is gone unsettled the await fails with AbandonedError ("abandoned")
+// instead of waiting for good.
+//
 // Loop thread only, but for moving a Deferred into a posted callback. T must be
 // copyable.
 #pragma once
@@ -56,6 +62,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -63,6 +70,13 @@ namespace quillmark {
 
 template <typename T = void>
 class Task;
+
+// The failure of an await on a Deferred whose every other copy went away
+// unsettled. Its message is "abandoned".
+class AbandonedError : public std::runtime_error {
+ public:
+  AbandonedError();
+};
 
 namespace detail {
 
@@ -216,19 +230,41 @@ namespace detail {
 template <typename T>
 class DeferredBase {
  public:
+  DeferredBase() = default;
+  DeferredBase(const DeferredBase& other) : source_(other.source_) {
+    if (source_) ++source_->holders;
+  }
+  DeferredBase(DeferredBase&& other) noexcept : source_(std::move(other.source_)) {}
+  DeferredBase& operator=(const DeferredBase& other) {
+    DeferredBase copy(other);
+    std::swap(source_, copy.source_);
+    return *this;
+  }
+  DeferredBase& operator=(DeferredBase&& other) noexcept {
+    DeferredBase taken(std::move(other));
+    std::swap(source_, taken.source_);
+    return *this;
+  }
+  ~DeferredBase() { letGo(); }
+
   Task<T> task() const { return Task<T>(source_->state); }
 
   // Fails the task. Ignored once the task is settled.
-  void reject(std::exception_ptr failure) const {
-    TaskState<T>& state = *source_->state;
-    if (state.finished()) return;
-    state.fail(std::move(failure));
-    state.finish();
-  }
+  void reject(std::exception_ptr failure) const { source_->reject(std::move(failure)); }
+
+  // Awaits the task, lending this copy to the awaiter: while it waits, the copy
+  // does not keep the work alive, so a coroutine may keep its own Deferred (to
+  // settle it itself, as on cancellation) and still hear when every other copy
+  // went unsettled: the await then fails with AbandonedError. The copy must stay
+  // in place until the await ends.
+  auto operator co_await() const& { return LentAwaiter(source_); }
+  auto operator co_await() const&& = delete;
 
  protected:
-  // The producer's side. When its last Deferred goes unsettled, the task can
-  // never finish, and the coroutines waiting on it are destroyed.
+  // The producer's side: every copy of one Deferred. When its last copy goes
+  // unsettled, the task can never finish, and the coroutines waiting on it are
+  // destroyed. When only copies lent to their awaiters are left, the task fails
+  // with AbandonedError.
   struct Source {
     Source() = default;
     Source(const Source&) = delete;
@@ -236,10 +272,56 @@ class DeferredBase {
     ~Source() {
       if (!state->finished()) state->abandon();
     }
+
+    void reject(std::exception_ptr failure) {
+      if (state->finished()) return;
+      state->fail(std::move(failure));
+      state->finish();
+    }
+    // Every copy left is lent to a coroutine that waits for this very task.
+    void checkAbandoned() {
+      if (holders > 0 && holders == lent) reject(std::make_exception_ptr(AbandonedError()));
+    }
+
     std::shared_ptr<TaskState<T>> state = std::make_shared<TaskState<T>>();
+    int holders = 1;  // the Deferred copies
+    int lent = 0;     // of them, lent to their awaiters
   };
 
   std::shared_ptr<Source> source_ = std::make_shared<Source>();
+
+ private:
+  struct LentAwaiter {
+    std::shared_ptr<Source> source;
+    bool lending = false;
+
+    explicit LentAwaiter(std::shared_ptr<Source> lender) : source(std::move(lender)) {}
+    LentAwaiter(const LentAwaiter&) = delete;
+    LentAwaiter& operator=(const LentAwaiter&) = delete;
+    ~LentAwaiter() { giveBack(); }
+
+    bool await_ready() const { return source->state->finished(); }
+    void await_suspend(std::coroutine_handle<> waiter) {
+      source->state->wait(waiter);
+      lending = true;
+      ++source->lent;
+      source->checkAbandoned();
+    }
+    T await_resume() {
+      giveBack();
+      return source->state->result();
+    }
+    void giveBack() {
+      if (lending) --source->lent;
+      lending = false;
+    }
+  };
+
+  void letGo() noexcept {
+    if (!source_) return;  // moved from
+    --source_->holders;
+    source_->checkAbandoned();
+  }
 };
 
 }  // namespace detail

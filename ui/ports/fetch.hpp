@@ -1,8 +1,8 @@
 // The `fetch` dependency: HTTP requests through the host, bounded by the HTTP
 // grant. Any status is an answer; the operation fails only when no answer
-// comes (connection, name or TLS failure, a refused URL, or the abort token
-// firing before the answer). Firing the token after the answer cancels the
-// body being read. Loop thread only.
+// comes (connection, name or TLS failure, a refused URL, a time limit of the
+// host, or the abort token firing before the answer). Firing the token after
+// the answer cancels the body being read. Loop thread only.
 #pragma once
 
 #include "ui/async/cancel.hpp"
@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,6 +38,10 @@ struct FetchRequest {
   // None, a text, or a multipart form.
   std::variant<std::monostate, std::string, MultipartForm> body;
   CancelToken abort;
+  // A small answer read whole (a JSON call): the host bounds the whole exchange
+  // in time. False for an answer read for as long as it comes (an event
+  // stream, a download), which only the host's silence limit ends.
+  bool bounded = true;
 };
 
 // An answer's headers, looked up by name without regard to letter case. A name
@@ -75,12 +80,15 @@ struct FetchAnswer {
   bool ok() const { return status >= 200 && status <= 299; }
 
   Task<std::optional<std::string>> nextChunk() const;
-  // The rest of the body as bytes.
-  Task<std::string> bytes() const;
-  // The rest of the body decoded as UTF-8 (decodeUtf8Text).
-  Task<std::string> text() const;
-  // The rest of the body parsed as JSON; fails when it is not JSON.
-  Task<nlohmann::json> json() const;
+  // The rest of the body as bytes. A body that runs past `limit` bytes fails
+  // ("the answer is larger than 4 MiB") once the chunk that passes it has come,
+  // so that an endless answer is never held whole.
+  Task<std::string> bytes(std::size_t limit) const;
+  // The rest of the body decoded as UTF-8 (decodeUtf8Text), bounded as bytes().
+  Task<std::string> text(std::size_t limit) const;
+  // The rest of the body parsed as JSON, bounded as bytes(); fails when it is
+  // not JSON.
+  Task<nlohmann::json> json(std::size_t limit) const;
 };
 
 using Fetch = std::function<Task<FetchAnswer>(std::string url, FetchRequest request)>;

@@ -70,16 +70,29 @@ Task<void> Account::start() {
 
 Task<void> Account::check() {
   cancelRecheck();
-  std::optional<AccountUser> user;
+  std::optional<nlohmann::json> record;
   std::exception_ptr failure;
   try {
-    nlohmann::json record = co_await api_.me();
-    user = parseAccountUser(record);
+    record = co_await api_.me();
+  } catch (const nlohmann::json::exception&) {
+    // Not JSON: read below like any other answer that is no user record.
   } catch (...) {
     failure = std::current_exception();
   }
   if (failure) {
     co_await handleError(failure);
+    co_return;
+  }
+  std::optional<AccountUser> user;
+  try {
+    if (record) user = parseAccountUser(*record);
+  } catch (const std::exception&) {
+  }
+  if (!user) {
+    // A 200 that is no user record (a proxy's page, a broken service) says
+    // nothing of the account: the service is out of reach for now, and asked
+    // again on the unreachable cycle.
+    unreachable();
     co_return;
   }
   user_ = user;
@@ -183,16 +196,18 @@ Task<void> Account::runSignIn(std::shared_ptr<SignIn> run) {
     if (!run->current) co_return;
     if (signIn_ == run) signIn_.reset();
     // Cancelled, it ends plainly, also when a poll in flight failed meanwhile.
-    state_.set(run->cancel.cancelled() ? AccountState::signedOut() : signInFailed(failure));
+    AccountState ended = run->cancel.cancelled() ? AccountState::signedOut() : signInFailed(failure);
+    if (ended.state == AccountStatus::blocked) cancelRecheck();  // blocked has no timer
+    state_.set(std::move(ended));
     co_return;
   }
   Task<void> confirming = check();
   co_await confirming;
 }
 
-// The sign-in's reports change the state only while it is `signing-in`, and
-// only while this sign-in is the running one, which `run` tells without the
-// account.
+// The sign-in's reports touch the state only while this sign-in is the running
+// one, which `run` tells without the account; those after the code merge into
+// it only while it is `signing-in`.
 DeviceSignInOptions Account::signInOptions(const std::shared_ptr<SignIn>& run) {
   auto merging = [this, run](auto change) {
     return [this, run, change](const auto&... report) {
@@ -204,9 +219,11 @@ DeviceSignInOptions Account::signInOptions(const std::shared_ptr<SignIn>& run) {
   };
   DeviceSignInOptions options;
   options.signal = run->cancel.token();
-  options.onCode = merging([](AccountState& state, const DeviceCode& code) {
-    state = AccountState::signingIn(code.userCode, code.verifyUrl);
-  });
+  // The code sets the state whatever it turned meanwhile (a failure reported
+  // elsewhere while the code was asked for): from here on the sign-in shows.
+  options.onCode = [this, run](const DeviceCode& code) {
+    if (run->current) state_.set(AccountState::signingIn(code.userCode, code.verifyUrl));
+  };
   options.onWaitingForApproval = merging([](AccountState& state, const std::string& message) {
     state.waiting = message;
     state.letIn = false;

@@ -33,7 +33,7 @@ FetchRequest jsonRequest(std::string method, const nlohmann::json& body, CancelT
 }
 
 // Reading on in an answer: a body that breaks off (the connection dropped, the
-// request was cancelled) means that no whole answer came.
+// request was cancelled) or runs past its bound means that no whole answer came.
 template <typename T>
 Task<T> answerPart(Task<T> reading) {
   try {
@@ -148,9 +148,9 @@ Task<FetchAnswer> ServiceApi::request(std::string target, FetchRequest details, 
 
   nlohmann::json body = nlohmann::json::object();
   try {
-    body = errorBodyOf(co_await answer.bytes());
+    body = errorBodyOf(co_await answer.bytes(kMaxErrorBodyBytes));
   } catch (...) {
-    // An error body that breaks off reads like an empty one.
+    // An error body that breaks off, or runs on too long, reads like an empty one.
   }
   std::optional<std::string> standing;
   if (answer.status == 403) standing = standingOf403(body);
@@ -160,7 +160,7 @@ Task<FetchAnswer> ServiceApi::request(std::string target, FetchRequest details, 
 Task<nlohmann::json> ServiceApi::json(std::string target, FetchRequest details,
                                       bool sendToken) const {
   FetchAnswer answer = co_await request(std::move(target), std::move(details), sendToken);
-  std::string text = co_await answerPart(answer.text());
+  std::string text = co_await answerPart(answer.text(kMaxJsonAnswerBytes));
   // Not JSON: the parser's error, neither of the service's kinds.
   co_return nlohmann::json::parse(text);
 }
@@ -176,14 +176,16 @@ Task<nlohmann::json> ServiceApi::devicePoll(std::string deviceCode) const {
 }
 
 Task<FetchAnswer> ServiceApi::deviceEvents(std::string deviceCode, CancelToken abort) const {
-  return request("api/events/device",
-                 jsonRequest("POST", {{"deviceCode", std::move(deviceCode)}}, std::move(abort)),
-                 false, "text/event-stream");
+  FetchRequest details =
+      jsonRequest("POST", {{"deviceCode", std::move(deviceCode)}}, std::move(abort));
+  details.bounded = false;  // a stream, ended by its own silence limit
+  return request("api/events/device", std::move(details), false, "text/event-stream");
 }
 
 Task<FetchAnswer> ServiceApi::appEvents(CancelToken abort, std::string lastEventId) const {
   FetchRequest details;
   details.abort = std::move(abort);
+  details.bounded = false;
   if (!lastEventId.empty()) details.headers.emplace_back("Last-Event-ID", std::move(lastEventId));
   return request("api/events/app", std::move(details), true, "text/event-stream");
 }
@@ -211,6 +213,7 @@ Task<std::string> ServiceApi::download(std::string url, DownloadProgress progres
   CancelSource reading;
   FetchRequest details;
   details.abort = reading.token();
+  details.bounded = false;  // as long as it takes, within its size bound
   FetchAnswer answer = co_await request(*resolved, std::move(details), false);
   co_return co_await boundedBodyOf(std::move(answer), std::move(progress), announcedSize,
                                    std::move(reading));

@@ -3,8 +3,9 @@
 // through request(), which adds the fixed headers and the bearer token, joins the
 // path with the service root, sends through the fetch port and turns every
 // failure into ApiError (the service answered outside 200 to 299) or
-// NetworkError (no answer came). Failures of the token operation, and a 2xx body
-// that is not JSON on a JSON call, reach the caller as they are.
+// NetworkError (no answer came, or a JSON answer ran past kMaxJsonAnswerBytes).
+// Failures of the token operation, and a 2xx body that is not JSON on a JSON
+// call, reach the caller as they are.
 //
 // It keeps no state between calls beyond its construction values: it caches
 // nothing and retries nothing; calls may overlap freely. The token never appears
@@ -13,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -49,6 +51,10 @@ using UploadFields = std::vector<std::pair<std::string, std::optional<std::strin
 
 // The largest release package the service may send.
 inline constexpr std::int64_t kMaxDownloadBytes = std::int64_t{256} << 20;
+// The most a JSON answer may hold; a longer one breaks off as no answer.
+inline constexpr std::size_t kMaxJsonAnswerBytes = std::size_t{4} << 20;
+// The most of an error answer's body that is read; a longer one reads as empty.
+inline constexpr std::size_t kMaxErrorBodyBytes = std::size_t{64} << 10;
 
 class ServiceApi {
  public:

@@ -53,6 +53,8 @@ std::string mergePaths(const UrlParts& base, const std::string& refPath) {
   return base.path.substr(0, slash + 1) + refPath;
 }
 
+// The host, or empty text when there is none or it cannot be read: brackets
+// belong around a whole IP literal ("[::1]") and nowhere else.
 std::string hostOf(std::string_view authority, std::optional<std::string>& port) {
   std::size_t at = authority.rfind('@');
   if (at != std::string_view::npos) authority.remove_prefix(at + 1);
@@ -62,6 +64,9 @@ std::string hostOf(std::string_view authority, std::optional<std::string>& port)
     port = std::string(authority.substr(colon + 1));
     authority = authority.substr(0, colon);
   }
+  bool literal = authority.starts_with('[') && authority.ends_with(']');
+  std::string_view inside = literal ? authority.substr(1, authority.size() - 2) : authority;
+  if (inside.find_first_of("[]") != std::string_view::npos) return {};
   return toLowerText(authority);
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -319,6 +320,71 @@ TEST_F(UnhandledFailureTest, TheDefaultHandlerWritesTheFailureToTheConsoleLog) {
       .detach();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Quillmark: unhandled failure: The release checksum does not match.\n");
+}
+
+// Keeps its own Deferred, to settle it itself when cancelled, hands a copy to
+// its producer and awaits it.
+Task<int> awaitOwn(const std::function<void(Deferred<int>)>& produce, CancelToken cancel,
+                   int& destroyed) {
+  FrameGuard guard{destroyed};
+  Deferred<int> answer;
+  const CancelRegistration onCancel = cancel.onCancel(
+      [&answer] { answer.reject(std::make_exception_ptr(CancelledError())); });
+  produce(answer);
+  co_return co_await answer;
+}
+
+TEST_F(TaskTest, AnAwaiterKeepingItsOwnDeferredFailsWhenTheProducersLetGo) {
+  VirtualLoop loop;
+  struct Case {
+    const char* what;
+    bool resolve;        // the producer resolves with 7 before it lets go
+    bool dropAtOnce;     // the producer lets go before the coroutine awaits
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"resolved, then let go", true, false, "7"},
+      {"let go while awaited", false, false, "abandoned"},
+      {"let go before the await", false, true, "abandoned"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int destroyed = 0;
+    std::optional<Deferred<int>> producer;
+    CancelSource cancel;
+    Task<int> task = awaitOwn(
+        [&](Deferred<int> answer) {
+          if (!c.dropAtOnce) producer = std::move(answer);
+        },
+        cancel.token(), destroyed);
+    // Another waiter on the same work hears the same.
+    Task<int> plain = relay(task);
+    loop.runReady();
+    EXPECT_EQ(task.done(), c.dropAtOnce);
+    if (c.resolve) producer->resolve(7);
+    producer.reset();
+    loop.runReady();
+    ASSERT_TRUE(task.done());
+    EXPECT_EQ(destroyed, 1);
+    for (const Task<int>& heard : {task, plain}) {
+      try {
+        EXPECT_EQ(std::to_string(runTask(loop, heard)), c.outcome);
+      } catch (const AbandonedError& error) {
+        EXPECT_EQ(error.what(), c.outcome);
+      }
+    }
+  }
+
+  // Settled by its own copy, as on cancellation, it ends as usual.
+  int destroyed = 0;
+  CancelSource cancel;
+  std::optional<Deferred<int>> producer;
+  Task<int> cancelled = awaitOwn([&](Deferred<int> answer) { producer = std::move(answer); },
+                                 cancel.token(), destroyed);
+  cancel.cancel();
+  producer.reset();
+  EXPECT_THROW(runTask(loop, cancelled), CancelledError);
+  EXPECT_EQ(destroyed, 1);
 }
 
 }  // namespace

@@ -127,6 +127,64 @@ TEST(AccountSignIn, ReportsReachOnlyASigningInState) {
   EXPECT_EQ(f.nextCheckIn(), std::nullopt);  // the confirming check ended the 60 s cycle
 }
 
+// The code sets `signing-in` whatever the state turned while it was asked for;
+// only the reports after it merge.
+TEST(AccountSignIn, TheCodeShowsWhateverTheStateTurnedMeanwhile) {
+  AccountFixture f(std::nullopt);
+  f.run(f.account.start());
+  Deferred<FetchAnswer> start;
+  f.service.handle("POST", kStartUrl,
+                   [start](const ScriptedFetch::Request&) { return start.task(); });
+  f.deviceStream.hanging();
+  Task<void> signIn = f.account.signInWithDevice();
+  f.loop.runReady();
+  f.meGetsNoAnswer();
+  EXPECT_FALSE(f.run(f.account.handleError(f.failureOfMe())));
+  ASSERT_EQ(f.now().state, AccountStatus::unreachable);
+
+  start.resolve(answerOf(200, deviceStarted().dump()));
+  f.loop.runReady();
+  EXPECT_EQ(f.now(), codeShown());
+
+  f.polled(403, kWaitingPoll);
+  ASSERT_TRUE(f.sleeps.end());
+  f.loop.runReady();
+  AccountState waiting = codeShown();
+  waiting.waiting = kWaitingForAdmin;
+  waiting.letIn = false;
+  EXPECT_EQ(f.now(), waiting);
+  f.account.cancelSignIn();
+  f.loop.runReady();
+}
+
+// `blocked` has no timer: a sign-in that ends there ends an older re-check.
+TEST(AccountSignIn, ASignInEndingBlockedEndsAnOlderRecheck) {
+  using Script = std::function<void(AccountFixture&)>;
+  const std::pair<const char*, Script> ways[] = {
+      {"the start",
+       [](AccountFixture& f) { f.deviceStartAnswers(403, {{"error", kBlockedByAdmin}}); }},
+      {"a poll",
+       [](AccountFixture& f) {
+         f.deviceStartAnswers(200, deviceStarted());
+         f.polled(403, kBlockedPoll);
+       }},
+  };
+  for (const auto& [what, script] : ways) {
+    SCOPED_TRACE(what);
+    AccountFixture f(std::nullopt);
+    f.run(f.account.start());
+    f.meGetsNoAnswer();
+    EXPECT_FALSE(f.run(f.account.handleError(f.failureOfMe())));
+    ASSERT_EQ(f.loop.pendingTimers(), 1u);  // the unreachable re-check
+    script(f);
+    f.deviceStream.status(404);
+    f.finish(f.account.signInWithDevice());
+    EXPECT_EQ(f.now(), AccountState::blocked(std::nullopt, kBlockedByAdmin));
+    EXPECT_EQ(f.nextCheckIn(), std::nullopt);
+    EXPECT_EQ(f.asked(kMeUrl), 1);
+  }
+}
+
 TEST(AccountSignIn, EndsAsTheServiceAnswers) {
   using Script = std::function<void(AccountFixture&)>;
   struct Case {

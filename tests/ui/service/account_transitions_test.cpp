@@ -134,6 +134,17 @@ const std::array<Outcome, 7> kNothingChanges = {{
     kStillSigningIn,
 }};
 
+// The service out of reach: the unreachable cycle, kept pending or blocked.
+const std::array<Outcome, 7> kOutOfReach = {{
+    {AccountState::unreachable(std::nullopt, kCannotReach), kUnreachable},
+    {AccountState::unreachable(std::nullopt, kCannotReach), kUnreachable},
+    {AccountState::unreachable(kNim, kCannotReach), kUnreachable},
+    {AccountState::pending(kNim, kWaitingForAdmin), kPending},
+    {AccountState::blocked(kNim, kBlockedByAdmin), std::nullopt},
+    {AccountState::unreachable(kNim, kCannotReach), kUnreachable},
+    {AccountState::unreachable(std::nullopt, kCannotReach), kUnreachable},
+}};
+
 const Row kRows[] = {
     {.answers = {{"200, Tester on", reply(200, testing::userJson(kNim))}},
      .from = allActiveWith(kNim)},
@@ -141,8 +152,15 @@ const Row kRows[] = {
      .from = allActiveWith(kNimOff)},
     {.answers = {{"200, Tester not said", reply(200, testing::userJson(kNimUnsaid))}},
      .from = allActiveWith(kNimUnsaid)},
-    {.answers = {{"200 without a user record", reply(200, {{"id", "7"}})}},
-     .from = kNothingChanges},
+    // An answer that is no user record says nothing of the account: the
+    // service is out of reach for now.
+    {.answers = {{"200 without a user record", reply(200, {{"id", "7"}})},
+                 {"200, a record without id", reply(200, {{"name", "Nim"}, {"provider", "discord"}})},
+                 {"200, an HTML page",
+                  [](AccountFixture& f) {
+                    f.service.answer("GET", kMeUrl, 200, "<html>Gateway login</html>");
+                  }}},
+     .from = kOutOfReach},
     {.answers = {{"401", reply(401, {{"error", "Unauthorized"}})}},
      .from = {{{AccountState::signedOut(kRevoked), std::nullopt},
                {AccountState::signedOut(), std::nullopt},
@@ -176,13 +194,7 @@ const Row kRows[] = {
     {.answers = {{"500", reply(500, {{"error", "Internal error"}})},
                  {"503 without a body", reply(503, nullptr)},
                  {"no answer", getsNoAnswer}},
-     .from = {{{AccountState::unreachable(std::nullopt, kCannotReach), kUnreachable},
-               {AccountState::unreachable(std::nullopt, kCannotReach), kUnreachable},
-               {AccountState::unreachable(kNim, kCannotReach), kUnreachable},
-               {AccountState::pending(kNim, kWaitingForAdmin), kPending},
-               {AccountState::blocked(kNim, kBlockedByAdmin), std::nullopt},
-               {AccountState::unreachable(kNim, kCannotReach), kUnreachable},
-               {AccountState::unreachable(std::nullopt, kCannotReach), kUnreachable}}},
+     .from = kOutOfReach,
      .accountMatter = false},
 };
 

@@ -260,6 +260,7 @@ TEST_F(DeviceSignInTest, TheSignInLinkMustLeadToTheService) {
       {"https://svc.example:8443/v", "",
        "The sign-in link points to https://svc.example:8443, not the recordings service."},
       {"https://exa mple/", "", unreadable},
+      {"http://[::1", "", unreadable},
       {"mailto:admin@svc.example", "", unreadable},
       {42, "", unreadable},
       {nullptr, "", unreadable},

@@ -241,6 +241,40 @@ TEST_F(ServiceApiTest, JsonCallsPassOnTheParsersErrorAndABrokenBodyIsNoAnswer) {
   EXPECT_EQ(errorText(failure), "transfer closed with 20 bytes remaining to read");
 }
 
+TEST_F(ServiceApiTest, AnswersAreReadOnlyUpToTheirBound) {
+  const std::string url = std::string(kRoot) + "api/me";
+  // An endless JSON answer breaks off as no answer once it passes 4 MiB.
+  auto endless = std::make_shared<StreamedBody>();
+  script.answer("GET", url, FetchAnswer{200, "OK", {}, endless});
+  Task<json> me = api.me();
+  for (std::size_t sent = 0; sent <= kMaxJsonAnswerBytes && !me.done(); sent += 1 << 20) {
+    endless->push(std::string(1 << 20, ' '));
+    loop.runReady();
+  }
+  std::exception_ptr failure = failureOf(loop, me);
+  EXPECT_THROW(std::rethrow_exception(failure), NetworkError);
+  EXPECT_EQ(errorText(failure), "the answer is larger than 4 MiB");
+
+  // An error body past 64 KiB reads as empty: the status line is the message.
+  struct Case {
+    std::size_t padding;
+    std::string message;
+  };
+  const std::string error = R"({"error":"Tester is off: recordings are not sent"})";
+  const Case cases[] = {
+      {kMaxErrorBodyBytes - error.size(), "Tester is off: recordings are not sent"},
+      {kMaxErrorBodyBytes - error.size() + 1, "409 Conflict"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.padding);
+    script.answer("POST", std::string(kRoot) + "api/uploads",
+                  answerOf(409, error + std::string(c.padding, ' '), {}, "Conflict"));
+    failure = failureOf(loop, api.upload({}, "Quillmark = {}"));
+    EXPECT_THROW(std::rethrow_exception(failure), ApiError);
+    EXPECT_EQ(errorText(failure), c.message);
+  }
+}
+
 TEST_F(ServiceApiTest, ARequestCancelledThroughItsSignalIsANetworkError) {
   Deferred<FetchAnswer> never;
   script.handle("GET", std::string(kRoot) + "api/events/app",

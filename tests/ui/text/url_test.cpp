@@ -63,6 +63,11 @@ TEST(UrlOrigin, SchemeHostAndPort) {
       {"mailto:someone@example.com", std::nullopt},
       {"/api/me", std::nullopt},
       {"http:///nohost", std::nullopt},
+      // A bracket that is not an IP literal's pair around the whole host.
+      {"http://[::1", std::nullopt},
+      {"http://[::1:4200/", std::nullopt},
+      {"http://::1]:4200/", std::nullopt},
+      {"http://[::1]x:4200/", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(urlOrigin(c.url), c.origin) << c.url;
 }
@@ -79,6 +84,7 @@ TEST(UrlHost, TheHostAloneWithoutUserOrPort) {
       {"http://[::1]:4200/", "[::1]"},
       {"/api/me", std::nullopt},
       {"http:///nohost", std::nullopt},
+      {"http://[::1", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(urlHost(c.url), c.host) << c.url;
 }
