@@ -1,9 +1,12 @@
 // Replays the event stream fuzzer's kept inputs: each reads the same whole and
-// one byte at a time, stays within the bounds, and leaves the connection closed.
+// cut into short pieces at seeded places (a byte at times), stays within the
+// bounds, and leaves the connection closed. The fuzzer tries every other cut.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -24,10 +27,14 @@ struct Read {
   bool operator==(const Read&) const = default;
 };
 
-Read readInPieces(testing::VirtualLoop& loop, std::string_view bytes, std::size_t pieceSize) {
+// Reads `bytes` in pieces of the sizes `pieceSize` gives in turn.
+Read readInPieces(testing::VirtualLoop& loop, std::string_view bytes,
+                  const std::function<std::size_t()>& pieceSize) {
   auto body = std::make_shared<testing::StreamedBody>();
-  for (std::size_t at = 0; at < bytes.size(); at += pieceSize) {
-    body->push(std::string(bytes.substr(at, pieceSize)));
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t size = pieceSize();
+    body->push(std::string(bytes.substr(at, size)));
+    at += size;
   }
   body->end();
   Read read;
@@ -53,13 +60,14 @@ TEST(EventStreamCorpus, EveryKeptInputReadsTheSameHoweverItIsCut) {
       std::filesystem::path(QUILLMARK_SOURCE_DIR) / "fuzz/corpus/event_stream";
   ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
   testing::VirtualLoop loop;
+  std::mt19937 random(36);
   bool any = false;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
     SCOPED_TRACE(entry.path().filename().string());
     const std::string bytes = testing::readAll(entry.path());
     any = true;
-    const Read whole = readInPieces(loop, bytes, bytes.size() + 1);
-    ASSERT_EQ(readInPieces(loop, bytes, 1), whole);
+    const Read whole = readInPieces(loop, bytes, [&] { return bytes.size() + 1; });
+    ASSERT_EQ(readInPieces(loop, bytes, [&] { return 1 + random() % 48; }), whole);
     for (const StreamEvent& event : whole.events) {
       EXPECT_LE(event.data.size(), EventStreamParser::kMaxDataBytes);
       EXPECT_LE(event.event.size(), EventStreamParser::kMaxLineBytes);
