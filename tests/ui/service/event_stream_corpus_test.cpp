@@ -1,6 +1,6 @@
 // Replays the event stream fuzzer's kept inputs: each reads the same whole and
 // cut into short pieces at seeded places (a byte at times), stays within the
-// bounds, and leaves the connection closed. The fuzzer tries every other cut.
+// bounds, and leaves the connection closed. The fuzzer tries other cuts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -60,12 +60,12 @@ TEST(EventStreamCorpus, EveryKeptInputReadsTheSameHoweverItIsCut) {
       std::filesystem::path(QUILLMARK_SOURCE_DIR) / "fuzz/corpus/event_stream";
   ASSERT_TRUE(std::filesystem::is_directory(corpus)) << corpus;
   testing::VirtualLoop loop;
-  std::mt19937 random(36);
   bool any = false;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
     SCOPED_TRACE(entry.path().filename().string());
     const std::string bytes = testing::readAll(entry.path());
     any = true;
+    std::mt19937 random(7);  // the same cuts for a file whatever the order of the folder
     const Read whole = readInPieces(loop, bytes, [&] { return bytes.size() + 1; });
     ASSERT_EQ(readInPieces(loop, bytes, [&] { return 1 + random() % 48; }), whole);
     for (const StreamEvent& event : whole.events) {
