@@ -42,8 +42,10 @@ bench:
 	@$(MAKE) build PRESET=bench
 	@scripts/run-bench
 
+# The long runs: every fuzz target from its kept inputs, FUZZ_SECONDS each (60).
 fuzz:
 	@$(MAKE) build PRESET=fuzz
+	@scripts/run-fuzz
 
 clean:
 	rm -rf build

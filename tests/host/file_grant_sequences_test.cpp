@@ -10,10 +10,13 @@
 namespace quillmark {
 namespace {
 
+// A few seeded runs, enough to reach both sides of the grants and the links. The
+// long run is `make fuzz`: the fuzzer starts from fuzz/corpus/file_grants, which
+// holds these same sequences for the seeds 1 to 200.
 TEST(FileGrantSequences, NothingOutsideTheWriteGrantsEverChanges) {
   testing::SequenceFigures figures;
   testing::GrantSandbox sandbox;
-  for (unsigned seed = 1; seed <= 200; ++seed) {
+  for (unsigned seed = 1; seed <= 8; ++seed) {
     std::mt19937 random(seed);
     std::vector<std::uint8_t> steps(160);
     for (std::uint8_t& byte : steps) byte = static_cast<std::uint8_t>(random());

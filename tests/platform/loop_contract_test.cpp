@@ -223,11 +223,15 @@ TYPED_TEST(LoopContract, ARepeatingTimerRunsUntilItsCallbackCancelsIt) {
   Loop& loop = this->loop();
   int runs = 0;
   Loop::TimerId id = 0;
-  id = loop.startTimer(2, [&] {
-    if (++runs == 3) loop.cancelTimer(id);
-  }, true);
   bool done = false;
-  loop.startTimer(30, [&] { done = runs == 3; });
+  // The wait for further runs starts at the cancel, so a thread that stalls
+  // cannot bring the check before the third run.
+  id = loop.startTimer(2, [&] {
+    if (++runs == 3) {
+      loop.cancelTimer(id);
+      loop.startTimer(30, [&] { done = true; });
+    }
+  }, true);
   this->runUntil([&] { return done; });
   EXPECT_EQ(runs, 3);
 }

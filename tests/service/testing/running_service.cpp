@@ -14,7 +14,10 @@ DevService& started(DevService& service, int port) {
 
 RunningService::RunningService(ServiceOptions options, int port)
     : service_(std::move(options)), client_("127.0.0.1", started(service_, port).port()) {
-  client_.set_read_timeout(10, 0);
+  // Only a guard against a service that never answers: a 20 MB upload under the
+  // sanitizers on a loaded machine takes far longer than a quiet one.
+  client_.set_read_timeout(300, 0);
+  client_.set_write_timeout(300, 0);
 }
 
 nlohmann::json RunningService::control(const std::string& method, const std::string& path,

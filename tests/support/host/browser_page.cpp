@@ -2,6 +2,7 @@
 
 #include "config/interface_settings.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -21,83 +22,118 @@ constexpr const char* kChromium = "/usr/bin/chromium";
 // for the page carry their own.
 constexpr int kAnswerTimeoutMs = 120000;
 
-void writeAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) throw std::runtime_error("the browser driver has gone");
-    done += static_cast<std::size_t>(n);
+// The driver and its browser, shared by the program's pages.
+class BrowserDriver {
+ public:
+  BrowserDriver() {
+    std::string driver = std::string(QUILLMARK_SOURCE_DIR) + "/tests/support/host/browser_driver.mjs";
+    for (const std::string& needed : {std::string(kNode), std::string(kChromium),
+                                      std::string(QUILLMARK_SOURCE_DIR) + "/node_modules/playwright-core"}) {
+      if (!std::filesystem::exists(needed)) {
+        throw std::runtime_error(needed + " is missing; scripts/install-deps installs it");
+      }
+    }
+    // Close-on-exec, so that no other child of the test holds the driver's input open.
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("cannot make pipes");
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("cannot fork");
+    if (pid_ == 0) {
+      setpgid(0, 0);
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      execl(kNode, kNode, driver.c_str(), kChromium, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    setpgid(pid_, pid_);
+    close(in[0]);
+    close(out[1]);
+    toDriver_ = in[1];
+    fromDriver_ = out[0];
   }
+
+  // The end of its input closes the browser and ends the driver; whatever is
+  // left of them goes then.
+  ~BrowserDriver() {
+    close(toDriver_);
+    char buffer[4096];
+    pollfd ready{fromDriver_, POLLIN, 0};
+    while (poll(&ready, 1, kAnswerTimeoutMs) > 0 && read(fromDriver_, buffer, sizeof buffer) > 0) {
+    }
+    close(fromDriver_);
+    kill(-pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+
+  BrowserDriver(const BrowserDriver&) = delete;
+  BrowserDriver& operator=(const BrowserDriver&) = delete;
+
+  nlohmann::json call(const nlohmann::json& command) {
+    writeAll(command.dump() + "\n");
+    std::size_t end;
+    while ((end = pending_.find('\n')) == std::string::npos) {
+      pollfd ready{fromDriver_, POLLIN, 0};
+      if (poll(&ready, 1, kAnswerTimeoutMs) <= 0) throw std::runtime_error("the browser driver does not answer");
+      char buffer[65536];
+      ssize_t n = read(fromDriver_, buffer, sizeof buffer);
+      if (n <= 0) throw std::runtime_error("the browser driver has ended");
+      pending_.append(buffer, static_cast<std::size_t>(n));
+    }
+    nlohmann::json answer = nlohmann::json::parse(pending_.substr(0, end));
+    pending_.erase(0, end + 1);
+    if (!answer.value("ok", false)) {
+      throw std::runtime_error(command["op"].get<std::string>() + ": " + answer.value("error", "failed"));
+    }
+    return answer["value"];
+  }
+
+ private:
+  void writeAll(const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+      ssize_t n = ::write(toDriver_, text.data() + done, text.size() - done);
+      if (n < 0) throw std::runtime_error("the browser driver has gone");
+      done += static_cast<std::size_t>(n);
+    }
+  }
+
+  pid_t pid_ = -1;
+  int toDriver_ = -1;
+  int fromDriver_ = -1;
+  std::string pending_;  // read past the last answer
+};
+
+BrowserDriver& sharedDriver() {
+  static BrowserDriver driver;
+  return driver;
 }
 
 }  // namespace
 
-BrowserPage::BrowserPage(const std::string& url, const std::string& iconServer, BrowserOptions options) {
-  std::string driver = std::string(QUILLMARK_SOURCE_DIR) + "/tests/support/host/browser_driver.mjs";
-  for (const std::string& needed : {std::string(kNode), std::string(kChromium),
-                                    std::string(QUILLMARK_SOURCE_DIR) + "/node_modules/playwright-core"}) {
-    if (!std::filesystem::exists(needed)) {
-      throw std::runtime_error(needed + " is missing; scripts/install-deps installs it");
-    }
-  }
-  int in[2], out[2];
-  if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("cannot make pipes");
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("cannot fork");
-  if (pid_ == 0) {
-    setpgid(0, 0);
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    close(in[1]);
-    close(out[0]);
-    execl(kNode, kNode, driver.c_str(), kChromium, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  setpgid(pid_, pid_);
-  close(in[0]);
-  close(out[1]);
-  toDriver_ = in[1];
-  fromDriver_ = out[0];
-  call({{"op", "open"},
-        {"url", url},
-        {"bridge", options.bridge},
-        {"iconHost", std::string(interfaceSettings().iconHost)},
-        {"iconServer", iconServer},
-        {"width", options.width},
-        {"height", options.height},
-        {"scale", options.scale}});
-}
+BrowserPage::BrowserPage(const std::string& url, const std::string& iconServer, BrowserOptions options)
+    : number_(sharedDriver()
+                  .call({{"op", "open"},
+                         {"url", url},
+                         {"bridge", options.bridge},
+                         {"iconHost", std::string(interfaceSettings().iconHost)},
+                         {"iconServer", iconServer},
+                         {"width", options.width},
+                         {"height", options.height},
+                         {"scale", options.scale}})
+                  .get<int>()) {}
 
 BrowserPage::~BrowserPage() {
   try {
     call({{"op", "close"}});
   } catch (const std::exception&) {
-    // Killed below either way.
+    // The browser ends with the program either way.
   }
-  close(toDriver_);
-  close(fromDriver_);
-  kill(-pid_, SIGKILL);
-  waitpid(pid_, nullptr, 0);
 }
 
 nlohmann::json BrowserPage::call(nlohmann::json command) {
-  writeAll(toDriver_, command.dump() + "\n");
-  std::size_t end;
-  while ((end = pending_.find('\n')) == std::string::npos) {
-    pollfd ready{fromDriver_, POLLIN, 0};
-    if (poll(&ready, 1, kAnswerTimeoutMs) <= 0) throw std::runtime_error("the browser driver does not answer");
-    char buffer[65536];
-    ssize_t n = read(fromDriver_, buffer, sizeof buffer);
-    if (n <= 0) throw std::runtime_error("the browser driver has ended");
-    pending_.append(buffer, static_cast<std::size_t>(n));
-  }
-  nlohmann::json answer = nlohmann::json::parse(pending_.substr(0, end));
-  pending_.erase(0, end + 1);
-  if (!answer.value("ok", false)) {
-    throw std::runtime_error(command["op"].get<std::string>() + ": " + answer.value("error", "failed"));
-  }
-  return answer["value"];
+  command["page"] = number_;
+  return sharedDriver().call(command);
 }
 
 nlohmann::json BrowserPage::evaluate(const std::string& script) {

@@ -5,14 +5,15 @@
 // plays the host by calling the page's render. Requests for the build's icon
 // host are answered by `iconServer` instead, so no test reaches the public
 // one. Every call waits for the browser's answer and throws
-// std::runtime_error with the driver's error when it fails. The browser ends
-// with the object.
+// std::runtime_error with the driver's error when it fails. The pages of a
+// test program share one browser, started with the first page and ended with
+// the program; each page has a browser context of its own and ends with the
+// object.
 #pragma once
 
 #include <nlohmann/json.hpp>
 
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace quillmark::testing {
@@ -56,10 +57,7 @@ class BrowserPage {
  private:
   nlohmann::json call(nlohmann::json command);
 
-  pid_t pid_ = -1;
-  int toDriver_ = -1;
-  int fromDriver_ = -1;
-  std::string pending_;  // read past the last answer
+  int number_ = 0;  // the page's number in the shared browser
 };
 
 }  // namespace quillmark::testing

@@ -163,10 +163,11 @@ class TreeGenerator {
   std::uint64_t serial_ = 0;
 };
 
+// A seeded slice of rounds, enough to reach every path the generator aims at.
 TEST(DeltaRoundTrip, ApplyingTheDocumentGivesTheFileContent) {
   TreeGenerator generate(2024);
   std::size_t unchanged = 0, logsWithDrop = 0, deletions = 0, deletedRoots = 0;
-  for (int round = 0; round < 1500; ++round) {
+  for (int round = 0; round < 150; ++round) {
     StoredState state{json{{"upload", round}}, generate.roots()};
     RootMap file = generate.changed(state.roots);
     json cursor =

@@ -1,6 +1,7 @@
-// Hostile inputs of several megabytes: the probe must get through each of them
-// (a pass that turned quadratic would not finish) and still find what the file
-// holds. How fast it does so is measured by the benchmark, not here.
+// Hostile inputs of a quarter of a megabyte each: the probe must get through each
+// of them (a pass that turned quadratic would not finish) and still find what the
+// file holds. How fast it does so, on far larger files, is measured by the
+// benchmark, not here.
 #include "ui/savedvars/probe.hpp"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 namespace quillmark {
 namespace {
 
-constexpr std::size_t kMiB = 1024 * 1024;
+// Large enough that a quadratic pass would run for minutes, small enough that a
+// linear one takes moments under the sanitizers.
+constexpr std::size_t kLarge = 256 * 1024;
 
 std::string repeat(std::string_view piece, std::size_t bytes) {
   std::string out;
@@ -21,25 +24,25 @@ std::string repeat(std::string_view piece, std::size_t bytes) {
 
 const std::string kGame = "QuillmarkDB = { game = { project = 18, version = '1.15.2' } }\n";
 
-TEST(SavedDataProbeLargeInput, PassesOverMegabytesOfHostileText) {
+TEST(SavedDataProbeLargeInput, PassesOverLargeHostileText) {
   const struct {
     const char* what;
     std::string text;
   } cases[] = {
-      {"digits", kGame + repeat("1234567890", 2 * kMiB)},
-      {"signed digits in a table", kGame + "x = { " + repeat("-0x1F,1.5e3,.25;", 2 * kMiB) + " }"},
-      {"opening braces", kGame + repeat("{", 2 * kMiB)},
-      {"opening braces with keys", kGame + repeat("k={[1]={'s'={", 2 * kMiB)},
-      {"balanced nesting, then the game", repeat("{", kMiB) + repeat("}", kMiB) + kGame},
-      {"closing braces", repeat("}", 2 * kMiB) + kGame},
-      {"an unterminated string", kGame + "x = '" + repeat("a\\\\b\\'c\\999\"", 2 * kMiB)},
-      {"many short strings", kGame + repeat("'a'\"b\"", 2 * kMiB)},
-      {"one long name", kGame + repeat("name_", 2 * kMiB)},
-      {"long names as keys", kGame + repeat(std::string(300, 'n') + " = ", 2 * kMiB)},
-      {"bracket keys", kGame + repeat("[0]=['k']=", 2 * kMiB)},
-      {"a comment without its line end", kGame + "-- " + repeat("--[[ x ", 2 * kMiB)},
-      {"white space", kGame + repeat(" \t\r\n", 2 * kMiB)},
-      {"stray bytes", kGame + repeat("@#$%^&*()=,;\x01\xff", 2 * kMiB)},
+      {"digits", kGame + repeat("1234567890", kLarge)},
+      {"signed digits in a table", kGame + "x = { " + repeat("-0x1F,1.5e3,.25;", kLarge) + " }"},
+      {"opening braces", kGame + repeat("{", kLarge)},
+      {"opening braces with keys", kGame + repeat("k={[1]={'s'={", kLarge)},
+      {"balanced nesting, then the game", repeat("{", kLarge / 2) + repeat("}", kLarge / 2) + kGame},
+      {"closing braces", repeat("}", kLarge) + kGame},
+      {"an unterminated string", kGame + "x = '" + repeat("a\\\\b\\'c\\999\"", kLarge)},
+      {"many short strings", kGame + repeat("'a'\"b\"", kLarge)},
+      {"one long name", kGame + repeat("name_", kLarge)},
+      {"long names as keys", kGame + repeat(std::string(300, 'n') + " = ", kLarge)},
+      {"bracket keys", kGame + repeat("[0]=['k']=", kLarge)},
+      {"a comment without its line end", kGame + "-- " + repeat("--[[ x ", kLarge)},
+      {"white space", kGame + repeat(" \t\r\n", kLarge)},
+      {"stray bytes", kGame + repeat("@#$%^&*()=,;\x01\xff", kLarge)},
   };
   for (const auto& c : cases) {
     ProbeResult result = probeSavedData(c.text);
@@ -50,15 +53,15 @@ TEST(SavedDataProbeLargeInput, PassesOverMegabytesOfHostileText) {
 
 TEST(SavedDataProbeLargeInput, ManyValuesAtKeptDepthsStayCheap) {
   // A huge key leads every value below it to a path too long to keep.
-  const std::string hugeKey = "QuillmarkDB = { ['" + std::string(kMiB, 'k') + "'] = { " +
-                              repeat("1,", kMiB) + " }, game = { project = 18 } }";
+  const std::string hugeKey = "QuillmarkDB = { ['" + std::string(kLarge / 2, 'k') + "'] = { " +
+                              repeat("1,", kLarge / 2) + " }, game = { project = 18 } }";
   EXPECT_EQ(probeSavedData(hugeKey).project, 18);
 
-  const std::string wide = "QuillmarkDB = { " + repeat("1,", kMiB) + " game = { " +
-                           repeat("'v',", kMiB) + " project = 18 } }";
+  const std::string wide = "QuillmarkDB = { " + repeat("1,", kLarge / 2) + " game = { " +
+                           repeat("'v',", kLarge / 2) + " project = 18 } }";
   EXPECT_EQ(probeSavedData(wide).project, 18);
 
-  const std::size_t count = kMiB / 4;
+  const std::size_t count = kLarge / 8;
   const std::string talents =
       "QuillmarkCharDB = { character = { talents = { " + repeat("7,", 2 * count) + " } } }";
   ProbeResult result = probeSavedData(talents);

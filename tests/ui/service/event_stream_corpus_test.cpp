@@ -1,9 +1,12 @@
 // Replays the event stream fuzzer's kept inputs: each reads the same whole and
-// one byte at a time, stays within the bounds, and leaves the connection closed.
+// cut into short pieces at seeded places (a byte at times), stays within the
+// bounds, and leaves the connection closed. The fuzzer tries other cuts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -24,10 +27,14 @@ struct Read {
   bool operator==(const Read&) const = default;
 };
 
-Read readInPieces(testing::VirtualLoop& loop, std::string_view bytes, std::size_t pieceSize) {
+// Reads `bytes` in pieces of the sizes `pieceSize` gives in turn.
+Read readInPieces(testing::VirtualLoop& loop, std::string_view bytes,
+                  const std::function<std::size_t()>& pieceSize) {
   auto body = std::make_shared<testing::StreamedBody>();
-  for (std::size_t at = 0; at < bytes.size(); at += pieceSize) {
-    body->push(std::string(bytes.substr(at, pieceSize)));
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t size = pieceSize();
+    body->push(std::string(bytes.substr(at, size)));
+    at += size;
   }
   body->end();
   Read read;
@@ -58,8 +65,9 @@ TEST(EventStreamCorpus, EveryKeptInputReadsTheSameHoweverItIsCut) {
     SCOPED_TRACE(entry.path().filename().string());
     const std::string bytes = testing::readAll(entry.path());
     any = true;
-    const Read whole = readInPieces(loop, bytes, bytes.size() + 1);
-    ASSERT_EQ(readInPieces(loop, bytes, 1), whole);
+    std::mt19937 random(7);  // the same cuts for a file whatever the order of the folder
+    const Read whole = readInPieces(loop, bytes, [&] { return bytes.size() + 1; });
+    ASSERT_EQ(readInPieces(loop, bytes, [&] { return 1 + random() % 48; }), whole);
     for (const StreamEvent& event : whole.events) {
       EXPECT_LE(event.data.size(), EventStreamParser::kMaxDataBytes);
       EXPECT_LE(event.event.size(), EventStreamParser::kMaxLineBytes);

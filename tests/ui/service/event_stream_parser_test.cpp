@@ -121,10 +121,13 @@ TEST(EventStreamParser, ALineOrABlockPastItsBoundDropsTheStream) {
       "The event stream sent a line longer than " + std::to_string(maxLine) + " bytes.";
   const std::string dataMessage = "The event stream sent an event with more than " +
                                   std::to_string(maxData) + " bytes of data.";
-  std::string millionDataLines;
-  for (int i = 0; i < 1'000'000; ++i) millionDataLines += "data\n";
-  std::string millionOtherFields;
-  for (int i = 0; i < 1'000'000; ++i) millionOtherFields += i % 2 ? "event: x\n" : "retry: 1\n";
+  // Empty data lines still join with a line end each: more of them than the data
+  // bound allows bytes.
+  const std::size_t manyLines = maxData + maxData / 8;
+  std::string manyDataLines;
+  for (std::size_t i = 0; i < manyLines; ++i) manyDataLines += "data\n";
+  std::string manyOtherFields;
+  for (std::size_t i = 0; i < manyLines; ++i) manyOtherFields += i % 2 ? "event: x\n" : "retry: 1\n";
   const std::string atBound = "data: " + std::string(maxLine - 6, 'x');
   // Data lines that join to exactly the bound.
   std::string fullData;
@@ -149,8 +152,8 @@ TEST(EventStreamParser, ALineOrABlockPastItsBoundDropsTheStream) {
       {"a comment is a line too", ":" + std::string(maxLine, ' ') + "\n", 0, lineMessage},
       {"a block's data at the bound", fullData + "\n", 1, ""},
       {"one more data line", fullData + "data\n\n", 0, dataMessage},
-      {"a million empty data lines", millionDataLines + "\n", 0, dataMessage},
-      {"a million fields that hold nothing", millionOtherFields + "\n", 1, ""},
+      {"more empty data lines than the bound has bytes", manyDataLines + "\n", 0, dataMessage},
+      {"as many fields that hold nothing", manyOtherFields + "\n", 1, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
