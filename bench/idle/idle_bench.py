@@ -508,7 +508,9 @@ def print_cpu(rounds):
     print("\nCPU as a share of one core (the process and its web engine's), and to the trivial page")
     print(f"{'':18}" + "".join(f"{'round ' + str(i + 1):>18}" for i in range(len(rounds)))
           + f"{'median':>18}")
-    middle = lambda values: sorted(values)[len(values) // 2]
+    def middle(values):
+        ordered = sorted(values)
+        return (ordered[(len(ordered) - 1) // 2] + ordered[len(ordered) // 2]) / 2
     for name in rounds[0]:
         reference = None if name.startswith("trivial") else \
             "trivial " + ("shown" if CASES[name][1] else "hidden")
