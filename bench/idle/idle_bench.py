@@ -136,7 +136,7 @@ class Desktop:
             capture_output=True, text=True).stdout) for window in ids]
 
     def window(self, title):
-        """The one top-level window of that title: its id and its place on the screen."""
+        """The one top-level window of that title: its id, its place on the screen and its width."""
         tree = subprocess.run(["xwininfo", "-root", "-children", "-display", self.display],
                               capture_output=True, text=True).stdout
         window = re.search(rf'^\s*(0x[0-9a-f]+) "{re.escape(title)}"', tree, re.M).group(1)
