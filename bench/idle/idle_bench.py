@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""What the program costs while it idles in the tray, against a trivial page in
-the same web engine.
+"""What the program costs while it idles in the tray, and with its window open,
+against a trivial page in the same web engine.
 
 The program runs on a private desktop (Xvfb, a bare session bus, a temporary
 home) in the state a user leaves it in: signed in, a game folder chosen, the
@@ -9,8 +9,15 @@ tray. Once it has settled, its memory (PSS and anonymous memory, summed over it
 and its web engine's processes) is sampled and the CPU time all of them use (user
 and system) is counted over a minute. Then the same for the trivial page program
 on a desktop of its own. Both, and their ratio, are printed.
+
+The window's cases measure the CPU time the same way with the window shown, on
+what moves there (the set-up flow's pulsing marker on "Find your game", the
+approval step while the person approves in the browser, the status screen while
+an upload runs) and on the status screen at rest, each against the trivial page
+shown; and the window closed to the tray while its page would still animate.
 """
 import argparse
+import ctypes
 import json
 import os
 import re
@@ -128,6 +135,18 @@ class Desktop:
             ["xwininfo", "-id", window, "-display", self.display],
             capture_output=True, text=True).stdout) for window in ids]
 
+    def window(self, title):
+        """The one top-level window of that title: its id, its place on the screen and its width."""
+        tree = subprocess.run(["xwininfo", "-root", "-children", "-display", self.display],
+                              capture_output=True, text=True).stdout
+        window = re.search(rf'^\s*(0x[0-9a-f]+) "{re.escape(title)}"', tree, re.M).group(1)
+        info = subprocess.run(["xwininfo", "-id", window, "-display", self.display],
+                              capture_output=True, text=True).stdout
+        left, top = (int(re.search(rf"Absolute upper-left {axis}:\s+(-?\d+)", info).group(1))
+                     for axis in "XY")
+        width = int(re.search(r"Width:\s+(\d+)", info).group(1))
+        return window, left, top, width
+
     def close(self):
         for child in reversed(self.children):
             child.stop()
@@ -240,8 +259,8 @@ def tooltip(desktop, item):
     return match.group(1) if match else ""
 
 
-def seed(desktop, args):
-    """What a finished set-up leaves: a chosen install, a signed-in Tester account."""
+def seed_folder(desktop, args):
+    """The sample game install, chosen as the game folder."""
     game = desktop.home / "Games" / "World of Warcraft"
     subprocess.run([str(ROOT / "scripts/sample-game"), str(game)], check=True,
                    stdout=subprocess.DEVNULL)
@@ -252,60 +271,215 @@ def seed(desktop, args):
     client = {"path": str(forever), "folderName": "_forever_", "buildVersion": "1.63.0.1200",
               "game": "forever"}
     (data / "recorder.json").write_text(json.dumps({"client": client}))
+    return forever
+
+
+def seed_token(desktop, args):
+    """A signed-in Tester account, its token in the vault as a sign-in stores it."""
     token = request("POST", "control/accounts", {"name": "Idle", "tester": True})["token"]
     env = desktop.environment()
     env["ASAN_OPTIONS"] = "detect_leaks=0"
     stored = subprocess.run([args.seed_token, token], env=env, capture_output=True, text=True)
     if stored.stdout.strip() != "stored":
         raise SystemExit(f"idle_bench: seeding the token failed: {stored.stdout}{stored.stderr}")
-    return forever
 
 
-def start_program(desktop, args):
-    """The service, the set-up and the program started hidden on the desktop;
-    gives the program, its tray item's bus name and the Forever folder."""
+def start_service(desktop, args):
     # The bench build talks to this fixed port: a service already there (make
     # run's, or a test's) would hold other accounts and other answers.
     service = desktop.start([args.service, "--port", str(SERVICE_PORT)], "service")
     service.wait_line(f"the service's start (is port {SERVICE_PORT} taken?)", r"^Listening on ")
-    forever = seed(desktop, args)
+
+
+def start_program(desktop, args, minimized):
     watcher = desktop.start([str(HERE / "tray_watcher.py")], "watcher")
     watcher.wait_line("the watcher's start", r"^ready$")
-    program = desktop.start([args.program, "--minimized"], "program")
+    program = desktop.start([args.program] + (["--minimized"] if minimized else []), "program")
     item = watcher.wait_line("the tray icon's registration", r"^org\.kde|^:", 120)
-    return program, item, forever
+    return program, item
 
 
-def run_program(args):
-    desktop = Desktop("program")
+def wait_shown(desktop):
+    wait_for("the window's showing", lambda: desktop.windows("Quillmark") == [True], 120)
+
+
+def set_up(desktop, args, minimized):
+    """The state a user leaves the program in once it is set up: the addon
+    installed, both saved-data files (the account's and the character's) uploaded."""
+    forever = seed_folder(desktop, args)
+    seed_token(desktop, args)
+    program, item = start_program(desktop, args, minimized)
+    wait_for("the addon's install", (forever / "Interface/AddOns/Quillmark/Quillmark.toc").exists, 120)
+    slots = lambda: len(request("GET", "control/uploads"))
+    wait_for("the uploads", lambda: slots() >= 2 and re.fullmatch(
+        r"Quillmark: [1-9]\d* uploaded", tooltip(desktop, item)), 120)
+    return program, tooltip(desktop, item)
+
+
+def in_tray(desktop, args):
+    """Set up, started with the computer: the window made but not shown."""
+    return set_up(desktop, args, minimized=True)
+
+
+def at_rest(desktop, args):
+    """Set up, the window open on the status screen."""
+    program, state = set_up(desktop, args, minimized=False)
+    wait_shown(desktop)
+    return program, f"status screen, {state}"
+
+
+def uploading(desktop, args):
+    """Set up, the window open on the status screen while an upload runs: the
+    service holds every upload for longer than the bench lasts."""
+    forever = seed_folder(desktop, args)
+    seed_token(desktop, args)
+    request("POST", "control/faults", {"method": "POST", "path": "api/uploads", "count": 0,
+                                       "holdMs": 3_600_000})
+    program, _ = start_program(desktop, args, minimized=False)
+    wait_for("the addon's install", (forever / "Interface/AddOns/Quillmark/Quillmark.toc").exists, 120)
+    wait_for("an upload", lambda: any(entry["path"] == "/api/uploads"
+                                      for entry in request("GET", "control/requests")), 120)
+    wait_shown(desktop)
+    return program, "status screen, an upload under way"
+
+
+def closed(desktop, args):
+    """As while uploading, then closed to the tray with the title bar's close
+    button: what still moves on the page the window no longer shows."""
+    program, _ = uploading(desktop, args)
+    window, left, top, width = desktop.window("Quillmark")
+    # The close button is the title bar's last, 34 pixels wide and 4 from the edge.
+    click(desktop, left + width - 4 - 17, top + 20)
+    wait_for("the window's hiding", lambda: desktop.windows("Quillmark") == [False], 60)
+    return program, "closed to the tray while an upload runs"
+
+
+def find_game(desktop, args):
+    """A first start: no game folder, so the set-up flow opens on "Find your game"."""
+    program, _ = start_program(desktop, args, minimized=False)
+    wait_shown(desktop)
+    return program, "set-up flow, Find your game"
+
+
+def approval(desktop, args):
+    """The set-up flow's approval step once the admin has let the new account in:
+    the window waits on the person approving this computer in the browser."""
+    seed_folder(desktop, args)
+    program, _ = start_program(desktop, args, minimized=False)
+    wait_shown(desktop)
+    # The sign-in step's one full-size button, "Sign in with Discord", is the
+    # only red on it; a click there starts the device sign-in.
+    wait_for("the sign-in button", lambda: click_red(desktop), 60)
+    code = wait_for("a sign-in code", lambda: request("GET", "control/device"), 60)[0]
+    request("POST", "control/device/approve", {"userCode": code["userCode"], "name": "Idle"})
+    account = request("GET", "control/device")[0]["account"]
+    polls = lambda: sum(entry["path"] == "/api/device/poll" for entry in request("GET", "control/requests"))
+    before = polls()
+    # The approval makes a new account that waits for the admin: the next poll
+    # answers so, and the program waits for the admin.
+    wait_for("the wait for the admin", lambda: polls() > before, 60)
+    # The admin lets it in: from now on the code waits for the person again, as
+    # the service answers then, and the account's event wakes the program.
+    request("POST", "control/faults", {"method": "POST", "path": "api/device/poll", "count": 0,
+                                       "status": 200, "body": {"status": "waiting"}})
+    request("POST", "control/accounts/standing", {"account": account, "standing": "pending"})
+    before = polls()
+    wait_for("the poll that lets it in", lambda: polls() > before, 60)
+    return program, "set-up flow, Approve this computer"
+
+
+# --- the window on the screen --------------------------------------------------
+
+def picture(desktop, window, *output):
+    return subprocess.run(["import", "-display", desktop.display, "-window", window, *output],
+                          capture_output=True, check=True).stdout
+
+
+def click_red(desktop):
+    """Clicks the middle of the red in the program's window, if there is any;
+    gives whether it did."""
+    window, left, top, _ = desktop.window("Quillmark")
+    ppm = picture(desktop, window, "-depth", "8", "ppm:-")
+    head = re.match(rb"P6\s+(\d+)\s+\d+\s+\d+\s", ppm)
+    width, pixels = int(head.group(1)), ppm[head.end():]
+    red = [i // 3 for i in range(0, len(pixels), 3)
+           if pixels[i] > 120 and pixels[i + 1] < 40 and pixels[i + 2] < 40]
+    if len(red) < 100:
+        return False
+    xs, ys = sorted(i % width for i in red), sorted(i // width for i in red)
+    click(desktop, left + xs[len(xs) // 2], top + ys[len(ys) // 2])
+    return True
+
+
+def click(desktop, x, y):
+    """A click of the first button at (x, y) on the screen, through XTest."""
+    xlib = ctypes.CDLL("libX11.so.6")
+    xtest = ctypes.CDLL("libXtst.so.6")
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XFlush.argtypes = xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    xtest.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int,
+                                           ctypes.c_ulong]
+    xtest.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+    display = xlib.XOpenDisplay(desktop.display.encode())
+    if not display:
+        raise SystemExit(f"idle_bench: cannot open the display {desktop.display}")
+    xtest.XTestFakeMotionEvent(display, -1, x, y, 0)
+    xtest.XTestFakeButtonEvent(display, 1, True, 0)
+    xtest.XTestFakeButtonEvent(display, 1, False, 0)
+    # The pointer leaves the window, so nothing stays hovered.
+    xtest.XTestFakeMotionEvent(display, -1, 0, 0, 0)
+    xlib.XFlush(display)
+    xlib.XCloseDisplay(display)
+
+
+def save_picture(desktop, name, args):
+    """What the window showed, for the reader of the figures."""
+    folder = Path(args.pictures)
+    folder.mkdir(parents=True, exist_ok=True)
+    picture(desktop, desktop.window("Quillmark")[0], str(folder / f"{name}.png"))
+
+
+# --- the cases -----------------------------------------------------------------
+
+# name: (how the program gets there, whether its window shows)
+CASES = {
+    "hidden": (in_tray, False),
+    "find-game": (find_game, True),
+    "approval": (approval, True),
+    "uploading": (uploading, True),
+    "at-rest": (at_rest, True),
+    "closed": (closed, False),
+}
+
+
+def run_case(name, args):
+    prepare, shown = CASES[name]
+    desktop = Desktop(name)
     try:
-        program, item, forever = start_program(desktop, args)
-        addon = forever / "Interface/AddOns/Quillmark/Quillmark.toc"
-        wait_for("the addon's install", addon.exists, 120)
-        # Both saved-data files (the account's and the character's) uploaded.
-        slots = lambda: len(request("GET", "control/uploads"))
-        wait_for("the uploads", lambda: slots() >= 2 and re.fullmatch(
-            r"Quillmark: [1-9]\d* uploaded", tooltip(desktop, item)), 120)
-        window = desktop.windows("Quillmark")
-        if window != [False]:
-            raise SystemExit(f"idle_bench: the program's window should exist hidden, not {window}")
-        settled = tooltip(desktop, item)
+        start_service(desktop, args)
+        program, state = prepare(desktop, args)
+        if desktop.windows("Quillmark") != [shown]:
+            raise SystemExit(f"idle_bench: the program's window should be {['hidden', 'shown'][shown]}, "
+                             f"not {desktop.windows('Quillmark')}")
         time.sleep(args.settle)
         figures = measure(program.process.pid, args.seconds, args.interval)
-        figures["state"] = settled
+        figures["state"] = state
         if program.process.poll() is not None:
             raise SystemExit(f"idle_bench: the program ended:\n{program.err.read_text()}")
-        if any(desktop.windows("Quillmark")):
-            raise SystemExit("idle_bench: the program's window showed while idling")
+        if desktop.windows("Quillmark") != [shown]:
+            raise SystemExit(f"idle_bench: the program's window changed while measured")
+        if shown:
+            save_picture(desktop, name, args)
         return figures
     finally:
         desktop.close()
 
 
-def run_trivial(args):
+def run_trivial(args, shown):
     desktop = Desktop("trivial")
     try:
-        page = desktop.start([args.trivial], "trivial")
+        page = desktop.start([args.trivial] + (["--show"] if shown else []), "trivial")
         page.wait_line("the trivial page's load", r"^loaded$", 120)
         time.sleep(args.settle)
         return measure(page.process.pid, args.seconds, args.interval)
@@ -313,8 +487,51 @@ def run_trivial(args):
         desktop.close()
 
 
+def percent(figures):
+    """CPU time as a share of one core."""
+    return figures["cpu_per_minute"] / 60 * 100
+
+
+def print_memory(program, trivial):
+    print(f"{'':20}{'PSS mean':>10}{'PSS range':>18}{'anon mean':>11}{'CPU s/min':>11}")
+    for name, row in (("program", program), ("trivial page", trivial)):
+        span = f"{row['pss_min']:.1f}-{row['pss_max']:.1f} MiB"
+        print(f"{name:20}{row['pss_mean']:6.1f} MiB{span:>18}{row['anon_mean']:7.1f} MiB"
+              f"{row['cpu_per_minute']:11.3f}")
+        for each in row["processes"]:
+            print(f"  {each['name']:18}{each['pss_mean']:6.1f} MiB{'':18}{each['anon_mean']:7.1f} MiB"
+                  f"{each['cpu_per_minute']:11.3f}")
+    ratio = lambda key: program[key] / trivial[key] if trivial[key] > 0 else float("inf")
+    print(f"{'ratio':20}{ratio('pss_mean'):9.2f}x{'':18}{ratio('anon_mean'):10.2f}x"
+          f"{ratio('cpu_per_minute'):10.2f}x")
+
+
+def print_cpu(rounds):
+    """Each case's CPU per round and the median over the rounds, against the
+    trivial page in the same round, hidden or shown as the program's window is."""
+    print("\nCPU as a share of one core (the process and its web engine's), and to the trivial page")
+    print(f"{'':18}" + "".join(f"{'round ' + str(i + 1):>18}" for i in range(len(rounds)))
+          + f"{'median':>18}")
+    def middle(values):
+        ordered = sorted(values)
+        return (ordered[(len(ordered) - 1) // 2] + ordered[len(ordered) // 2]) / 2
+    for name in rounds[0]:
+        reference = None if name.startswith("trivial") else \
+            "trivial " + ("shown" if CASES[name][1] else "hidden")
+        shares = [percent(each[name]) for each in rounds]
+        ratios = [each[name]["cpu_per_minute"] / each[reference]["cpu_per_minute"]
+                  if reference and each[reference]["cpu_per_minute"] > 0 else None for each in rounds]
+        cell = lambda share, ratio: f"{share:9.2f} %" + (f"{ratio:6.1f}x" if ratio is not None else " " * 7)
+        known = [ratio for ratio in ratios if ratio is not None]
+        print(f"{name:18}" + "".join(cell(*pair) for pair in zip(shares, ratios))
+              + cell(middle(shares), middle(known) if known else None))
+        if reference:
+            print(f"{'':20}{rounds[-1][name]['state']}; the last round's processes: " + ", ".join(
+                f"{p['name']} {percent(p):.2f} %" for p in rounds[-1][name]["processes"]))
+
+
 def add_program_arguments(parser):
-    """The program, the service and the token tool start_program uses."""
+    """The program, the service and the token tool the cases start."""
     parser.add_argument("--program", default=str(ROOT / "build/bench/bin/quillmark"))
     parser.add_argument("--service", default=str(ROOT / "build/bin/quillmark-devservice"))
     parser.add_argument("--seed-token", default=str(ROOT / "build/bin/seed_token"))
@@ -334,25 +551,38 @@ def main():
     parser.add_argument("--settle", type=float, default=10,
                         help="seconds to wait once settled, before measuring (10)")
     parser.add_argument("--interval", type=float, default=1, help="seconds between memory samples (1)")
+    parser.add_argument("--cases", default=",".join(CASES),
+                        help=f"which cases, separated by commas (all: {','.join(CASES)})")
+    parser.add_argument("--rounds", type=int, default=1,
+                        help="how often to run the cases, each round with its own trivial pages (1)")
     parser.add_argument("--trivial", default=str(ROOT / "build/bench/bin/trivial_page"))
+    parser.add_argument("--pictures", default=str(ROOT / "build/artifacts/idle"),
+                        help="where the shown window's pictures go")
     add_program_arguments(parser)
     args = parser.parse_args()
     require_built("idle_bench", (args.program, args.trivial, args.service, args.seed_token))
+    cases = args.cases.split(",")
+    unknown = [name for name in cases if name not in CASES]
+    if unknown:
+        raise SystemExit(f"idle_bench: no such case: {', '.join(unknown)}")
 
-    program = run_program(args)
-    trivial = run_trivial(args)
-    print(f"idle for {args.seconds:g} s after {args.settle:g} s settled; program: {program['state']}")
-    print(f"{'':20}{'PSS mean':>10}{'PSS range':>18}{'anon mean':>11}{'CPU s/min':>11}")
-    for name, row in (("program", program), ("trivial page", trivial)):
-        span = f"{row['pss_min']:.1f}-{row['pss_max']:.1f} MiB"
-        print(f"{name:20}{row['pss_mean']:6.1f} MiB{span:>18}{row['anon_mean']:7.1f} MiB"
-              f"{row['cpu_per_minute']:11.3f}")
-        for each in row["processes"]:
-            print(f"  {each['name']:18}{each['pss_mean']:6.1f} MiB{'':18}{each['anon_mean']:7.1f} MiB"
-                  f"{each['cpu_per_minute']:11.3f}")
-    ratio = lambda key: program[key] / trivial[key] if trivial[key] > 0 else float("inf")
-    print(f"{'ratio':20}{ratio('pss_mean'):9.2f}x{'':18}{ratio('anon_mean'):10.2f}x"
-          f"{ratio('cpu_per_minute'):10.2f}x")
+    rounds = []
+    for _ in range(args.rounds):
+        figures = {}
+        if not all(CASES[name][1] for name in cases):
+            figures["trivial hidden"] = run_trivial(args, shown=False)
+        if any(CASES[name][1] for name in cases):
+            figures["trivial shown"] = run_trivial(args, shown=True)
+        for name in cases:
+            figures[name] = run_case(name, args)
+        rounds.append(figures)
+
+    print(f"{args.seconds:g} s measured after {args.settle:g} s settled, {args.rounds} round(s); "
+          f"load average at the end {os.getloadavg()[0]:.1f}")
+    if "hidden" in cases:
+        print(f"\nhidden in the tray: {rounds[-1]['hidden']['state']}")
+        print_memory(rounds[-1]["hidden"], rounds[-1]["trivial hidden"])
+    print_cpu(rounds)
 
 
 if __name__ == "__main__":

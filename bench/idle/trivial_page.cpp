@@ -1,12 +1,14 @@
-// The idle benchmark's yardstick: the least a hidden window with one web view
-// costs in this web engine. The window and the view are made as the program
-// makes its own (an ephemeral context, the same cache model and hardware
-// policy, realized but never shown), and the page is a line of text.
+// The idle benchmark's yardstick: the least a window with one web view costs
+// in this web engine. The window and the view are made as the program makes
+// its own (an ephemeral context, the same cache model and hardware policy,
+// realized but not shown), and the page is a line of text. With --show the
+// window is shown too, the yardstick of the program's window open.
 // Prints "loaded" once the page has loaded, then idles until it is stopped.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -40,6 +42,7 @@ int main(int argc, char** argv) {
   gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show(view);
   gtk_widget_realize(window);
+  if (argc > 1 && std::strcmp(argv[1], "--show") == 0) gtk_widget_show(window);
 
   g_signal_connect(view, "load-changed", G_CALLBACK(loadChanged), nullptr);
   webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), kPage, "about:blank");

@@ -21,7 +21,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "idle"))
 from idle_bench import (ROOT, Desktop, add_program_arguments, request, require_built,  # noqa: E402
-                        start_program, tooltip, wait_for)
+                        seed_folder, seed_token, start_program, start_service, tooltip, wait_for)
 
 MIB = 1024 * 1024
 FILE_BYTES = 20 * MIB
@@ -70,7 +70,10 @@ def upload(desktop, item, pid, generate, path, seed_value, size, whole, settle):
 def run(args):
     desktop = Desktop("uploads")
     try:
-        program, item, forever = start_program(desktop, args)
+        start_service(desktop, args)
+        forever = seed_folder(desktop, args)
+        seed_token(desktop, args)
+        program, item = start_program(desktop, args, minimized=True)
         pid = program.process.pid
         wait_for("the first uploads", lambda: (uploaded_count(desktop, item) or 0) >= 2, 120)
         time.sleep(args.settle)

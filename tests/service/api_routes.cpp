@@ -9,7 +9,9 @@ std::optional<Fault> faultFor(ServiceState& state, const httplib::Request& req) 
   return state.faults.take(req.method, req.path.substr(1));
 }
 
-void answerFault(const Fault& fault, const httplib::Request& req, httplib::Response& res) {
+void answerFault(ServiceState& state, const Fault& fault, const httplib::Request& req,
+                 httplib::Response& res) {
+  state.faults.hold(fault);
   if (fault.drop) {
     dropConnection(connectionSocket(req.local_port, req.remote_port));
     res.status = 500;
@@ -54,7 +56,7 @@ void ApiRoutes::post(const std::string& pattern, ReadingHandler handler) {
                             const httplib::ContentReader& reader) {
     if (auto fault = faultFor(state, req)) {
       discardBody(req, reader);
-      answerFault(*fault, req, res);
+      answerFault(state, *fault, req, res);
     } else {
       handler(req, res, reader);
     }
@@ -66,7 +68,7 @@ ApiRoutes::Handler ApiRoutes::faulted(Handler handler) {
   return [&state = state_, handler = std::move(handler)](const httplib::Request& req,
                                                          httplib::Response& res) {
     if (auto fault = faultFor(state, req)) {
-      answerFault(*fault, req, res);
+      answerFault(state, *fault, req, res);
     } else {
       handler(req, res);
     }

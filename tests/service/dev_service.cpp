@@ -75,8 +75,10 @@ void DevService::start(int port) {
 
 void DevService::stop() {
   if (!thread_.joinable()) return;
-  // Streams waiting for events end first, so that the pool's threads can be joined.
+  // Streams waiting for events and held answers end first, so that the pool's
+  // threads can be joined.
   state_.hub.shutdown();
+  state_.faults.clear();
   server_.stop();
   thread_.join();
 }

@@ -25,6 +25,7 @@ Fault faultFromJson(const nlohmann::json& fields) {
     fault.headers = fields.value("headers", std::map<std::string, std::string>{});
     fault.drop = fields.value("drop", false);
     fault.count = fields.value("count", 1);
+    fault.hold = std::chrono::milliseconds(fields.value("holdMs", 0));
   } catch (const nlohmann::json::exception& error) {
     throw std::invalid_argument(std::string("A fault field has the wrong type: ") + error.what());
   }
@@ -34,13 +35,14 @@ Fault faultFromJson(const nlohmann::json& fields) {
     throw std::invalid_argument("A fault's status must lie from 100 to 599.");
   }
   if (fault.count < 0) throw std::invalid_argument("A fault's count must be 0 or more.");
+  if (fault.hold.count() < 0) throw std::invalid_argument("A fault's holdMs must be 0 or more.");
   return fault;
 }
 
 nlohmann::json faultJson(const Fault& fault) {
   return {{"method", fault.method}, {"path", fault.path}, {"status", fault.status},
           {"body", fault.body}, {"headers", fault.headers}, {"drop", fault.drop},
-          {"count", fault.count}};
+          {"count", fault.count}, {"holdMs", fault.hold.count()}};
 }
 
 void Faults::add(Fault fault) {
@@ -51,6 +53,8 @@ void Faults::add(Fault fault) {
 void Faults::clear() {
   std::lock_guard lock(mutex_);
   faults_.clear();
+  ++clears_;
+  cleared_.notify_all();
 }
 
 std::vector<Fault> Faults::list() const {
@@ -67,6 +71,12 @@ std::optional<Fault> Faults::take(const std::string& method, const std::string& 
     return fault;
   }
   return std::nullopt;
+}
+
+void Faults::hold(const Fault& fault) {
+  std::unique_lock lock(mutex_);
+  const unsigned clears = clears_;
+  cleared_.wait_for(lock, fault.hold, [&] { return clears_ != clears; });
 }
 
 }  // namespace quillmark::devservice

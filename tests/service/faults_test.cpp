@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace quillmark::devservice::testing {
@@ -117,6 +118,27 @@ TEST(Faults, AFaultedRequestsBodyIsReadSoTheNextRequestOnItsConnectionIsServed) 
   }
 }
 
+// A held answer stands for a service slow to answer: the request waits until
+// the hold has passed or the faults are cleared, and then gets the fault.
+TEST(Faults, HeldAnswerComesWhenTheFaultsAreCleared) {
+  RunningService svc;
+  svc.control("POST", "/control/faults",
+              {{"method", "GET"}, {"path", "api/addon/latest"}, {"holdMs", 3600000}, {"count", 0}});
+  auto held = std::async(std::launch::async, [port = svc.service().port()] {
+    httplib::Client client("127.0.0.1", port);
+    return client.Get("/api/addon/latest");
+  });
+  ASSERT_TRUE(headHasArrived(svc, "/api/addon/latest"));
+  EXPECT_EQ(held.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+  EXPECT_EQ(svc.control("GET", "/control/faults")[0]["holdMs"], 3600000);
+
+  svc.control("DELETE", "/control/faults");
+  auto answer = held.get();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 503);
+  EXPECT_EQ(svc.http().Get("/api/addon/latest")->status, 200);
+}
+
 TEST(Faults, ControlInterfaceIsNeverFaulted) {
   RunningService svc;
   svc.control("POST", "/control/faults", {{"path", "*"}, {"status", 500}, {"count", 0}});
@@ -125,7 +147,8 @@ TEST(Faults, ControlInterfaceIsNeverFaulted) {
   EXPECT_EQ(svc.http().Get("/api/me")->status, 401);
 
   for (const char* bad : {R"({"status":500})", R"({"path":"api/me","status":99})",
-                          R"({"path":"api/me","count":-1})", R"({"path":"api/me","drop":"yes"})"}) {
+                          R"({"path":"api/me","count":-1})", R"({"path":"api/me","drop":"yes"})",
+                          R"({"path":"api/me","holdMs":-1})"}) {
     EXPECT_EQ(svc.http().Post("/control/faults", bad, "application/json")->status, 400) << bad;
   }
 }
