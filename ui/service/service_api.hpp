@@ -49,6 +49,9 @@ using UploadFields = std::vector<std::pair<std::string, std::optional<std::strin
 
 // The largest release package the service may send.
 inline constexpr std::int64_t kMaxDownloadBytes = std::int64_t{256} << 20;
+// How far past its announced size a download is read on, so that a body a
+// little longer than announced is refused by its exact size.
+inline constexpr std::int64_t kDownloadSizeMargin = std::int64_t{1} << 20;
 
 class ServiceApi {
  public:
@@ -83,8 +86,10 @@ class ServiceApi {
   Task<nlohmann::json> addonLatest(std::string game = "forever") const;
   // The release's bytes from `url` (relative to the root, or absolute on the
   // service's origin only), with progress reports when `progress` is given.
-  // A body that grows past the announced size (when above 0) or past
-  // kMaxDownloadBytes fails with BadReleaseError as soon as it does.
+  // A body (or a Content-Length) that passes the announced size (when above 0)
+  // by more than kDownloadSizeMargin, or passes kMaxDownloadBytes, fails with
+  // BadReleaseError as soon as it does; one that ends within the margin is
+  // given whole, for the caller's check of its size.
   Task<std::string> download(std::string url, DownloadProgress progress = {},
                              std::optional<std::int64_t> announcedSize = std::nullopt) const;
   // The "delta/1" cursor the service holds for the account's file or, with a
