@@ -1,22 +1,31 @@
 // Feeds arbitrary bytes to the release archive check. It must never crash, and
-// it ends either in content whose every path stays below its top folder or in a
-// refusal of the release.
+// it ends either in content whose every path stays below its top folder, is
+// well-formed text without a NUL and meets no other where letter case does not
+// count, or in a refusal of the release.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "ui/game/release_zip.hpp"
 #include "ui/service/errors.hpp"
+#include "ui/text/text_case.hpp"
+#include "ui/text/utf8_text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   try {
+    std::set<std::string> folded;
     for (const quillmark::ReleaseFolder& folder : quillmark::checkReleaseZip(bytes)) {
       for (const quillmark::ReleaseFile& file : folder.files) {
         std::string_view path = file.path;
         if (path.empty() || path.starts_with('/') || path.find("..") == 0 ||
-            path.find("/../") != std::string_view::npos || path.find('\\') != std::string_view::npos) {
+            path.find("/../") != std::string_view::npos ||
+            path.find('\\') != std::string_view::npos ||
+            path.find('\0') != std::string_view::npos || !quillmark::isWellFormedUtf8(path) ||
+            !folded.insert(quillmark::foldCase(folder.name + "/" + file.path)).second) {
           std::abort();
         }
       }

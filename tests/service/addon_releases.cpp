@@ -46,7 +46,7 @@ std::string archiveOf(const std::string& game, const std::string& version, bool 
   if (defect == "foreign-folder") entries.push_back({"Elsewhere/readme.txt", "not the addon\n"});
   if (defect == "unsafe-path") entries.push_back({"Quillmark/../evil.lua", "os.exit()\n"});
   // Release archives are packed with every file deflated.
-  for (ZipEntry& entry : entries) entry.deflate = true;
+  for (ZipEntry& entry : entries) entry.method = testing::ZipMethod::Deflate;
   return testing::buildZip(entries);
 }
 

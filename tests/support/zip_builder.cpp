@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace quillmark::testing {
 
@@ -24,6 +25,15 @@ constexpr time_t kEntryTime = 1767225600;
   throw std::runtime_error(message);
 }
 
+zip_int32_t methodOf(ZipMethod method) {
+  switch (method) {
+    case ZipMethod::Deflate: return ZIP_CM_DEFLATE;
+    case ZipMethod::Bzip2: return ZIP_CM_BZIP2;
+    case ZipMethod::Store: break;
+  }
+  return ZIP_CM_STORE;
+}
+
 void addEntry(zip_t* archive, const ZipEntry& entry) {
   zip_int64_t index = -1;
   if (entry.name.ends_with('/')) {
@@ -36,8 +46,8 @@ void addEntry(zip_t* archive, const ZipEntry& entry) {
   }
   if (index < 0) fail("cannot add " + entry.name, archive);
   auto at = static_cast<zip_uint64_t>(index);
-  if (zip_set_file_compression(archive, at, entry.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE,
-                               entry.deflate ? 9 : 0) != 0 ||
+  if (zip_set_file_compression(archive, at, methodOf(entry.method),
+                               entry.method == ZipMethod::Store ? 0 : 9) != 0 ||
       zip_file_set_mtime(archive, at, kEntryTime, 0) != 0) {
     fail("cannot add " + entry.name, archive);
   }
@@ -82,10 +92,79 @@ std::string buildZip(const std::vector<ZipEntry>& entries) {
   return contentOf(source);
 }
 
-std::string withDeclaredSize(std::string archive, std::uint32_t size) {
-  std::size_t at = archive.find(std::string("PK\x01\x02", 4));
-  if (at == std::string::npos) throw std::runtime_error("no central directory");
-  for (int i = 0; i < 4; ++i) archive[at + 24 + i] = static_cast<char>((size >> (8 * i)) & 0xff);
+namespace {
+
+// Where one entry's headers start, and where a field lies in each: the
+// archives built here have no comment, so the end record closes them.
+struct EntryHeaders {
+  std::size_t central;
+  std::size_t local;
+};
+
+std::uint32_t readLittle(const std::string& bytes, std::size_t at, int width) {
+  if (at + width > bytes.size()) throw std::runtime_error("a header runs past the archive");
+  std::uint32_t value = 0;
+  for (int i = width - 1; i >= 0; --i) {
+    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  }
+  return value;
+}
+
+void writeLittle(std::string& bytes, std::size_t at, int width, std::uint32_t value) {
+  for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+EntryHeaders headersOf(const std::string& archive, std::size_t index) {
+  constexpr std::size_t kEndRecord = 22;
+  if (archive.size() < kEndRecord) throw std::runtime_error("no end record");
+  const std::size_t end = archive.size() - kEndRecord;
+  if (archive.compare(end, 4, "PK\x05\x06") != 0) throw std::runtime_error("no end record");
+  if (index >= readLittle(archive, end + 10, 2)) throw std::runtime_error("no such entry");
+  std::size_t at = readLittle(archive, end + 16, 4);
+  for (std::size_t i = 0; i < index; ++i) {
+    at += 46 + readLittle(archive, at + 28, 2) + readLittle(archive, at + 30, 2) +
+          readLittle(archive, at + 32, 2);
+  }
+  return {at, readLittle(archive, at + 42, 4)};
+}
+
+// The places of one field in the headers that `where` names: its offset in the
+// central record and in the local header.
+std::vector<std::size_t> fieldAt(const EntryHeaders& headers, ZipHeader where,
+                                 std::size_t central, std::size_t local) {
+  std::vector<std::size_t> places;
+  if (where != ZipHeader::Local) places.push_back(headers.central + central);
+  if (where != ZipHeader::Central) places.push_back(headers.local + local);
+  return places;
+}
+
+}  // namespace
+
+std::string withName(std::string archive, std::size_t index, std::string_view name,
+                     ZipHeader where) {
+  const EntryHeaders headers = headersOf(archive, index);
+  if (readLittle(archive, headers.central + 28, 2) != name.size() ||
+      readLittle(archive, headers.local + 26, 2) != name.size()) {
+    throw std::runtime_error("the new name must be as long as the old");
+  }
+  for (std::size_t at : fieldAt(headers, where, 46, 30)) archive.replace(at, name.size(), name);
+  return archive;
+}
+
+std::string withUtf8Flag(std::string archive, std::size_t index, bool utf8) {
+  constexpr std::uint32_t kUtf8Flag = 1u << 11;
+  for (std::size_t at : fieldAt(headersOf(archive, index), ZipHeader::Both, 8, 6)) {
+    std::uint32_t flags = readLittle(archive, at, 2);
+    writeLittle(archive, at, 2, utf8 ? flags | kUtf8Flag : flags & ~kUtf8Flag);
+  }
+  return archive;
+}
+
+std::string withDeclaredSize(std::string archive, std::size_t index, std::uint32_t size,
+                             ZipHeader where) {
+  for (std::size_t at : fieldAt(headersOf(archive, index), where, 24, 22)) {
+    writeLittle(archive, at, 4, size);
+  }
   return archive;
 }
 

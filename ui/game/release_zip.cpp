@@ -2,11 +2,15 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "ui/game/addon_folders.hpp"
+#include "ui/game/release_entry_name.hpp"
+#include "ui/game/zip_directory.hpp"
 #include "ui/service/errors.hpp"
 #include "ui/text/text_case.hpp"
 
@@ -23,8 +27,13 @@ constexpr std::uint32_t kModeDirectory = 0040000;
   throw BadReleaseError("The download is not a readable zip (" + reason + ").");
 }
 
-[[noreturn]] void unsafe(const std::string& name) {
-  throw BadReleaseError("The zip holds an unsafe path: " + name);
+// libzip's own words for one of its error codes.
+[[noreturn]] void unreadable(int libzipCode) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, libzipCode);
+  std::string reason = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  unreadable(reason);
 }
 
 struct ArchiveCloser {
@@ -38,11 +47,17 @@ struct FileCloser {
 using ArchiveFile = std::unique_ptr<zip_file_t, FileCloser>;
 
 Archive openArchive(std::string_view bytes) {
+  // libzip opens bytes without an end record (the empty file among them) as an
+  // archive without entries; they are no zip.
+  if (!findEndRecord(bytes)) unreadable(ZIP_ER_NOZIP);
   zip_error_t error;
   zip_error_init(&error);
-  // The buffer is only read, and it outlives the archive (freep = 0).
+  // The buffer is only read, and it outlives the archive (freep = 0). Every
+  // local header must agree with its central record, since an unzipper that
+  // streams the archive reads those.
   zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+  zip_t* archive =
+      source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
   if (!archive) {
     if (source) zip_source_free(source);
     std::string reason = zip_error_strerror(&error);
@@ -51,30 +66,6 @@ Archive openArchive(std::string_view bytes) {
   }
   zip_error_fini(&error);
   return Archive(archive);
-}
-
-// A segment that is, or that Windows shortens to, "." or "..": only dots and blanks.
-bool isDotSegment(std::string_view segment) {
-  return segment.find_first_not_of(". ") == std::string_view::npos;
-}
-
-std::vector<std::string> safeSegments(const std::string& name) {
-  bool drive = name.size() >= 2 && name[1] == ':' &&
-               ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
-  if (name.find('\\') != std::string::npos || name.starts_with('/') || drive) unsafe(name);
-  std::vector<std::string> segments;
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t end = name.find('/', start);
-    if (end == std::string::npos) end = name.size();
-    std::string segment = name.substr(start, end - start);
-    if (!segment.empty()) {
-      if (isDotSegment(segment)) unsafe(name);
-      segments.push_back(std::move(segment));
-    }
-    start = end + 1;
-  }
-  return segments;
 }
 
 enum class EntryKind { File, Directory };
@@ -90,11 +81,12 @@ EntryKind kindOf(zip_t* archive, zip_uint64_t index, const std::string& name) {
   if (system == ZIP_OPSYS_UNIX) {
     std::uint32_t type = (attributes >> 16) & kModeTypeMask;
     if (type == kModeDirectory) directory = true;
-    else if (type != 0 && type != kModeRegular) unsafe(name);
+    else if (type != 0 && type != kModeRegular) refuseUnsafePath(name);
   }
   return directory ? EntryKind::Directory : EntryKind::File;
 }
 
+// The entry's bytes, which must inflate to exactly the size it declares.
 std::string readEntry(zip_t* archive, zip_uint64_t index, std::uint64_t size,
                       const std::string& name) {
   ArchiveFile file(zip_fopen_index(archive, index, 0));
@@ -117,36 +109,54 @@ std::string readEntry(zip_t* archive, zip_uint64_t index, std::uint64_t size,
 
 struct Entry {
   zip_uint64_t index;
-  std::string name;
+  StoredName name;
   std::uint64_t size;
 };
 
-// Every entry's name and declared size, refused before anything is unpacked
-// when the archive would unpack beyond the bounds.
-std::vector<Entry> boundedEntries(zip_t* archive) {
+// The name libzip holds for a stored name: it reads every NUL as a blank.
+bool sameName(const StoredName& stored, std::string_view libzipName) {
+  std::string blanked = stored.bytes;
+  std::ranges::replace(blanked, '\0', ' ');
+  return blanked == libzipName;
+}
+
+// Every entry's stored name and declared size, refused before anything is
+// unpacked when libzip reads the names otherwise, or the archive would unpack
+// beyond the bounds or with a method other than the two the check reads.
+std::vector<Entry> boundedEntries(zip_t* archive, std::string_view bytes) {
   zip_int64_t count = zip_get_num_entries(archive, 0);
   if (count < 0) unreadable(zip_strerror(archive));
   if (static_cast<std::uint64_t>(count) > kMaxReleaseEntries) {
     unreadable("more than " + std::to_string(kMaxReleaseEntries) + " entries");
   }
+  // Names as stored, which libzip must read alike.
+  std::optional<std::vector<StoredName>> stored = readStoredNames(bytes);
+  if (!stored || stored->size() != static_cast<std::size_t>(count)) unreadable(ZIP_ER_INCONS);
   std::vector<Entry> entries;
   std::uint64_t total = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
+    auto index = static_cast<zip_uint64_t>(i);
+    StoredName& name = (*stored)[index];
+    const char* libzipName = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+    if (!libzipName || !sameName(name, libzipName)) unreadable(ZIP_ER_INCONS);
+
     zip_stat_t stat;
     zip_stat_init(&stat);
-    auto index = static_cast<zip_uint64_t>(i);
     if (zip_stat_index(archive, index, 0, &stat) != 0) unreadable(zip_strerror(archive));
-    constexpr zip_uint64_t kNeeded = ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE;
-    if ((stat.valid & kNeeded) != kNeeded) unreadable("an entry without a name or size");
-    std::string name = stat.name;
+    constexpr zip_uint64_t kNeeded = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD;
+    if ((stat.valid & kNeeded) != kNeeded) unreadable("an entry without a size");
+    if (stat.comp_method != ZIP_CM_STORE && stat.comp_method != ZIP_CM_DEFLATE) {
+      unreadable(shownEntryName(name.bytes) +
+                 " is packed with a method other than store or deflate");
+    }
     if (stat.size > kMaxReleaseUnpackedBytes - total) {
       unreadable("it unpacks to more than " + std::to_string(kMaxReleaseUnpackedBytes >> 20) +
                  " MiB");
     }
     total += stat.size;
     if (stat.size > kRatioFreeBytes && stat.size / kMaxReleaseCompressionRatio > stat.comp_size) {
-      unreadable(name + " is packed more than " + std::to_string(kMaxReleaseCompressionRatio) +
-                 " times");
+      unreadable(shownEntryName(name.bytes) + " is packed more than " +
+                 std::to_string(kMaxReleaseCompressionRatio) + " times");
     }
     entries.push_back({index, std::move(name), stat.size});
   }
@@ -166,35 +176,36 @@ std::string joinSegments(const std::vector<std::string>& segments, std::size_t f
 
 ReleaseContent checkReleaseZip(std::string_view bytes) {
   Archive archive = openArchive(bytes);
-  std::vector<Entry> entries = boundedEntries(archive.get());
+  std::vector<Entry> entries = boundedEntries(archive.get(), bytes);
 
   ReleaseContent content;
-  // Lower-cased names already used: two names that differ only in letter case
+  // Case-folded names already used: two names that differ only in letter case
   // would land on one file where letter case does not count.
   std::set<std::string> usedFolders;
   std::set<std::string> usedFiles;
   for (const Entry& entry : entries) {
-    std::vector<std::string> segments = safeSegments(entry.name);
+    const std::string& name = entry.name.bytes;
+    std::vector<std::string> segments = releaseEntrySegments(name, entry.name.utf8);
     if (segments.empty()) continue;
-    if (entry.name.starts_with("__MACOSX/") || segments.front() == ".DS_Store") continue;
+    if (name.starts_with("__MACOSX/") || segments.front() == ".DS_Store") continue;
     const std::string& top = segments.front();
     if (!matchesAddonFolderPattern(top)) {
       throw BadReleaseError("The zip holds " + top + ", which is not a Quillmark addon folder.");
     }
-    EntryKind kind = kindOf(archive.get(), entry.index, entry.name);
+    EntryKind kind = kindOf(archive.get(), entry.index, name);
     ReleaseFolder* folder = nullptr;
     for (ReleaseFolder& known : content) {
       if (known.name == top) folder = &known;
     }
     if (!folder) {
-      if (!usedFolders.insert(toLowerText(top)).second) unsafe(entry.name);
+      if (!usedFolders.insert(foldCase(top)).second) refuseUnsafePath(name);
       folder = &content.emplace_back(ReleaseFolder{top, {}});
     }
     if (kind == EntryKind::Directory || segments.size() == 1) continue;
     std::string path = joinSegments(segments, 1);
-    if (!usedFiles.insert(toLowerText(top + "/" + path)).second) unsafe(entry.name);
+    if (!usedFiles.insert(foldCase(top + "/" + path)).second) refuseUnsafePath(name);
     folder->files.push_back({std::move(path), readEntry(archive.get(), entry.index, entry.size,
-                                                         entry.name)});
+                                                         name)});
   }
 
   bool hasToc = false;

@@ -1,5 +1,6 @@
 #include "ui/service/service_api.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <stdexcept>
 
@@ -60,18 +61,24 @@ std::optional<std::int64_t> totalOf(const FetchHeaders& headers) {
   return total;
 }
 
-// The most bytes a download may hold: the release's announced size when it
-// has one, and never more than a release package may be.
-std::int64_t downloadBound(std::optional<std::int64_t> announced) {
-  if (announced && *announced > 0 && *announced < kMaxDownloadBytes) return *announced;
-  return kMaxDownloadBytes;
+// The most bytes a download may hold: a margin past the release's announced
+// size when it has one, and never more than a release package may be.
+struct DownloadBound {
+  std::int64_t bytes;
+  std::optional<std::int64_t> announced;  // the size the bound comes from
+};
+
+DownloadBound downloadBound(std::optional<std::int64_t> announced) {
+  if (announced && *announced > 0 && *announced < kMaxDownloadBytes) {
+    return {std::min(*announced + kDownloadSizeMargin, kMaxDownloadBytes), *announced};
+  }
+  return {kMaxDownloadBytes, std::nullopt};
 }
 
-[[noreturn]] void tooLarge(std::int64_t bound, std::optional<std::int64_t> announced,
-                           const CancelSource& reading) {
+[[noreturn]] void tooLarge(const DownloadBound& bound, const CancelSource& reading) {
   reading.cancel();  // no need for the rest of the body
-  if (announced && *announced == bound) {
-    throw BadReleaseError("The download is larger than the " + std::to_string(bound) +
+  if (bound.announced) {
+    throw BadReleaseError("The download is larger than the " + std::to_string(*bound.announced) +
                           " bytes the service announced.");
   }
   throw BadReleaseError("The download is larger than the " +
@@ -83,14 +90,15 @@ std::int64_t downloadBound(std::optional<std::int64_t> announced) {
 Task<std::string> boundedBodyOf(FetchAnswer answer, DownloadProgress progress,
                                 std::optional<std::int64_t> announced, CancelSource reading) {
   if (!answer.body) co_return std::string();
-  const std::int64_t bound = downloadBound(announced);
+  const DownloadBound bound = downloadBound(announced);
   const std::optional<std::int64_t> total = totalOf(answer.headers);
-  if (total && *total > bound) tooLarge(bound, announced, reading);
+  if (total && *total > bound.bytes) tooLarge(bound, reading);
   if (progress) progress(0, total);
   std::string bytes;
   while (std::optional<std::string> chunk = co_await answerPart(answer.nextChunk())) {
-    if (static_cast<std::int64_t>(chunk->size()) > bound - static_cast<std::int64_t>(bytes.size())) {
-      tooLarge(bound, announced, reading);
+    if (static_cast<std::int64_t>(chunk->size()) >
+        bound.bytes - static_cast<std::int64_t>(bytes.size())) {
+      tooLarge(bound, reading);
     }
     bytes += *chunk;
     if (progress) progress(static_cast<std::int64_t>(bytes.size()), total);

@@ -55,6 +55,9 @@ inline constexpr std::int64_t kMaxDownloadBytes = std::int64_t{256} << 20;
 inline constexpr std::size_t kMaxJsonAnswerBytes = std::size_t{4} << 20;
 // The most of an error answer's body that is read; a longer one reads as empty.
 inline constexpr std::size_t kMaxErrorBodyBytes = std::size_t{64} << 10;
+// How far past its announced size a download is read on, so that a body a
+// little longer than announced is refused by its exact size.
+inline constexpr std::int64_t kDownloadSizeMargin = std::int64_t{1} << 20;
 
 class ServiceApi {
  public:
@@ -89,8 +92,10 @@ class ServiceApi {
   Task<nlohmann::json> addonLatest(std::string game = "forever") const;
   // The release's bytes from `url` (relative to the root, or absolute on the
   // service's origin only), with progress reports when `progress` is given.
-  // A body that grows past the announced size (when above 0) or past
-  // kMaxDownloadBytes fails with BadReleaseError as soon as it does.
+  // A body (or a Content-Length) that passes the announced size (when above 0)
+  // by more than kDownloadSizeMargin, or passes kMaxDownloadBytes, fails with
+  // BadReleaseError as soon as it does; one that ends within the margin is
+  // given whole, for the caller's check of its size.
   Task<std::string> download(std::string url, DownloadProgress progress = {},
                              std::optional<std::int64_t> announcedSize = std::nullopt) const;
   // The "delta/1" cursor the service holds for the account's file or, with a

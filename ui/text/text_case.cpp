@@ -1,8 +1,25 @@
 #include "ui/text/text_case.hpp"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include "ui/text/utf8_text.hpp"
+
 namespace quillmark {
 
 namespace {
+
+constexpr std::pair<char32_t, char32_t> kSimpleCaseFolding[] = {
+#include "ui/text/case_folding_table.inc"
+};
+static_assert(std::ranges::is_sorted(kSimpleCaseFolding));
+
+char32_t foldCodePoint(char32_t c) {
+  auto it = std::ranges::lower_bound(kSimpleCaseFolding, c, {},
+                                     &std::pair<char32_t, char32_t>::first);
+  return it != std::end(kSimpleCaseFolding) && it->first == c ? it->second : c;
+}
 
 char32_t lowerCodePoint(char32_t c) {
   if (c >= U'A' && c <= U'Z') return c + 0x20;
@@ -28,8 +45,13 @@ void appendUtf8(std::string& out, char32_t c) {
   } else if (c < 0x800) {
     out += static_cast<char>(0xC0 | (c >> 6));
     out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
+  } else if (c < 0x10000) {
     out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
@@ -60,6 +82,21 @@ std::string toLowerText(std::string_view text) {
     }
     out += text[i];
     ++i;
+  }
+  return out;
+}
+
+std::string foldCase(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    std::optional<Utf8Sequence> sequence = firstUtf8Sequence(text.substr(i));
+    if (!sequence) {
+      out += text[i++];
+      continue;
+    }
+    appendUtf8(out, foldCodePoint(sequence->codePoint));
+    i += sequence->length;
   }
   return out;
 }

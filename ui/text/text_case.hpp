@@ -11,4 +11,9 @@ namespace quillmark {
 
 std::string toLowerText(std::string_view text);
 
+// Unicode's simple case folding of UTF-8 text (every script, one code point to
+// one code point), for telling whether two names meet where letter case does
+// not count. Bytes that are not well-formed UTF-8 are kept as they are.
+std::string foldCase(std::string_view text);
+
 }  // namespace quillmark

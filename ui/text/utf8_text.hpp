@@ -3,6 +3,8 @@
 // becomes one U+FFFD. Well-formed input comes back unchanged.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +15,18 @@ std::string decodeUtf8Text(std::string_view bytes);
 // The same for a piece of text that is no file's start: a byte-order mark in
 // it stays, as any other character.
 std::string wellFormedUtf8(std::string_view bytes);
+
+// The code point that `text` starts with and how many bytes it takes, or none
+// when the text does not start with a well-formed UTF-8 sequence: no overlong
+// form, surrogate or value past U+10FFFF.
+struct Utf8Sequence {
+  char32_t codePoint;
+  std::size_t length;
+};
+std::optional<Utf8Sequence> firstUtf8Sequence(std::string_view text);
+
+// Whether the bytes are well-formed UTF-8 throughout (the empty text is).
+bool isWellFormedUtf8(std::string_view text);
 
 // The same decoding for bytes that arrive in pieces: the text comes out the
 // same however the bytes are cut. A sequence cut by the end of one piece is held

@@ -167,8 +167,8 @@ TEST_F(AddonUpdaterTest, EachDefectOfTheReleaseFailsItsCheckAndChangesNothing) {
   const std::string noToc = buildZip({{"Quillmark/Core.lua", "x"}});
   const Case cases[] = {
       {"size", wrongSize, zip,
-       "The download is larger than the " + std::to_string(zip.size() - 1) +
-           " bytes the service announced."},
+       "The download is " + std::to_string(zip.size()) + " bytes, not the " +
+           std::to_string(zip.size() - 1) + " the service announced."},
       {"checksum", wrongSum, zip,
        "The download does not match its sha256 checksum; nothing was installed."},
       {"no checksum", noSum, zip,

@@ -473,22 +473,36 @@ TEST_F(ServiceApiTest, ADownloadIsRefusedAsSoonAsItPassesItsBound) {
   const std::string announcedMessage =
       "The download is larger than the 5 bytes the service announced.";
   const std::string ceilingMessage = "The download is larger than the 256 MiB a release may have.";
+  // A body that ends one byte past the margin after the announced 5 bytes.
+  const std::string pastMargin(5 + kDownloadSizeMargin + 1 - 4, 'x');
   struct Case {
     std::string name;
     std::optional<std::int64_t> announced;
     std::optional<std::string> contentLength;
+    std::string tail;              // what follows the first 4 bytes
     std::string message;           // empty: accepted
     std::vector<Report> reports;   // what the progress saw before the end
   };
   const Case cases[] = {
-      {"the length passes the announced size", 5, "9", announcedMessage, {}},
-      {"the chunks pass the announced size", 5, std::nullopt, announcedMessage, {{0, {}}, {4, {}}}},
+      // Within the margin the body is read whole, for its size to be told exactly.
+      {"a length within the margin", 5, "9", "rest!", "", {{0, 9}, {4, 9}, {9, 9}}},
+      {"chunks within the margin", 5, std::nullopt, "rest!", "", {{0, {}}, {4, {}}, {9, {}}}},
+      {"the length passes the margin", 5, std::to_string(5 + kDownloadSizeMargin + 1), "rest!",
+       announcedMessage, {}},
+      {"the chunks pass the margin", 5, std::nullopt, pastMargin, announcedMessage,
+       {{0, {}}, {4, {}}}},
       {"the length passes the ceiling", std::nullopt, std::to_string(kMaxDownloadBytes + 1),
-       ceilingMessage, {}},
+       "rest!", ceilingMessage, {}},
       {"an announced size above the ceiling", kMaxDownloadBytes * 2,
-       std::to_string(kMaxDownloadBytes + 1), ceilingMessage, {}},
-      {"an announced 0 leaves the ceiling", 0, std::nullopt, "", {{0, {}}, {4, {}}, {9, {}}}},
-      {"exactly the announced size", 9, "9", "", {{0, 9}, {4, 9}, {9, 9}}},
+       std::to_string(kMaxDownloadBytes + 1), "rest!", ceilingMessage, {}},
+      {"an announced size within the margin of the ceiling", kMaxDownloadBytes - 1,
+       std::to_string(kMaxDownloadBytes + 1), "rest!",
+       "The download is larger than the " + std::to_string(kMaxDownloadBytes - 1) +
+           " bytes the service announced.",
+       {}},
+      {"an announced 0 leaves the ceiling", 0, std::nullopt, "rest!", "",
+       {{0, {}}, {4, {}}, {9, {}}}},
+      {"exactly the announced size", 9, "9", "rest!", "", {{0, 9}, {4, 9}, {9, 9}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -504,10 +518,10 @@ TEST_F(ServiceApiTest, ADownloadIsRefusedAsSoonAsItPassesItsBound) {
         },
         c.announced);
     body->push("PK\x03\x04");
-    body->push("rest!");
+    body->push(c.tail);
     body->end();
     if (c.message.empty()) {
-      EXPECT_EQ(runTask(loop, download), "PK\x03\x04rest!");
+      EXPECT_EQ(runTask(loop, download), "PK\x03\x04" + c.tail);
     } else {
       std::exception_ptr failure = failureOf(loop, download);
       EXPECT_EQ(errorText(failure), c.message);

@@ -45,5 +45,23 @@ TEST(TextCase, LowersAsciiAndCommonLetters) {
   EXPECT_EQ(toLowerText("\xC1\x81\xC1\x97ow"), "\xC1\x81\xC1\x97ow");
 }
 
+TEST(TextCase, FoldsCaseOverEveryScript) {
+  struct Case {
+    const char* text;
+    const char* folded;
+  };
+  const Case cases[] = {
+      {"Quillmark.TOC", "quillmark.toc"},
+      {"ÀÉ Ÿ ΣΑΣ ς", "àé ÿ σασ σ"},                             // final sigma folds to sigma
+      {"\xE2\x84\xAA \xC5\xBF", "k s"},                         // Kelvin sign, long s
+      {"\xEF\xBC\xA1\xEF\xBC\xBA", "\xEF\xBD\x81\xEF\xBD\x9A"},  // fullwidth A Z
+      {"\xD4\xB1\xD5\x96", "\xD5\xA1\xD6\x86"},                 // Armenian Ayb, Feh
+      {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"},                 // Deseret Long I
+      {"\xE1\xBA\x9E \xC3\x9F", "\xC3\x9F \xC3\x9F"},           // ẞ folds to ß, which stays
+      {"\xFF\xC3 \xC1\x81", "\xFF\xC3 \xC1\x81"},               // broken and overlong bytes stay
+  };
+  for (const Case& c : cases) EXPECT_EQ(foldCase(c.text), c.folded) << c.text;
+}
+
 }  // namespace
 }  // namespace quillmark

@@ -18,6 +18,7 @@ TEST(Utf8Text, DropsALeadingByteOrderMarkAndReplacesMalformedSequences) {
   struct Case {
     std::string bytes;
     std::string text;
+    bool wellFormed = true;
   };
   const std::string r = kFffd;
   const Case cases[] = {
@@ -26,16 +27,19 @@ TEST(Utf8Text, DropsALeadingByteOrderMarkAndReplacesMalformedSequences) {
       {"a\xEF\xBB\xBF", "a\xEF\xBB\xBF"},                   // only at the start
       {"\xEF\xBB\xBF\xEF\xBB\xBF", "\xEF\xBB\xBF"},         // only one
       {"Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x8E\xAE", "Gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x8E\xAE"},
-      {"x\xE2\x82", "x" + r},                               // cut short: one for the whole beginning
-      {"\xE2\x82x", r + "x"},                               // the breaking byte starts anew
-      {"\xC0\x80", r + r},                                  // overlong
-      {"\xED\xA0\x80", r + r + r},                          // a surrogate
-      {"\xF4\x90\x80\x80", r + r + r + r},                  // past U+10FFFF
-      {"\x80\xBF", r + r},                                  // stray continuation bytes
-      {"\xFF", r},
+      {"x\xE2\x82", "x" + r, false},                       // cut short: one for the whole beginning
+      {"\xE2\x82x", r + "x", false},                       // the breaking byte starts anew
+      {"\xC0\x80", r + r, false},                          // overlong
+      {"\xED\xA0\x80", r + r + r, false},                  // a surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r, false},          // past U+10FFFF
+      {"\x80\xBF", r + r, false},                          // stray continuation bytes
+      {"\xFF", r, false},
       {std::string("a\0b", 3), std::string("a\0b", 3)},
   };
-  for (const auto& c : cases) EXPECT_EQ(decodeUtf8Text(c.bytes), c.text) << base64Encode(c.bytes);
+  for (const auto& c : cases) {
+    EXPECT_EQ(decodeUtf8Text(c.bytes), c.text) << base64Encode(c.bytes);
+    EXPECT_EQ(isWellFormedUtf8(c.bytes), c.wellFormed) << base64Encode(c.bytes);
+  }
   // A piece of text that is no file's start keeps its byte-order mark.
   EXPECT_EQ(wellFormedUtf8("\xEF\xBB\xBF" "a\xFF"), "\xEF\xBB\xBF" "a" + r);
 }
