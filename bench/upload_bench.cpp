@@ -11,6 +11,7 @@
 //     goes up; document_share is its size over the file's.
 #include "bench/saved_data_cursor.hpp"
 #include "bench/saved_data_generator.hpp"
+#include "tests/support/plain_upload_context.hpp"
 #include "ui/async/loop.hpp"
 #include "ui/savedvars/reader.hpp"
 #include "ui/savedvars/upload_queue.hpp"
@@ -155,7 +156,7 @@ struct Bench {
                  [this](std::string url, FetchRequest request) { return serve(std::move(url), std::move(request)); },
                  []() -> Task<std::optional<std::string>> { co_return std::string("token"); },
                  [] { return ClientInfo{"0.3.0", "2.0", "linux"}; }};
-  UploadQueue queue{fs, api, store, gate, context()};
+  UploadQueue queue{fs, api, store, gate, testing::plainUploadContext(kGame)};
 
   Task<FetchAnswer> serve(std::string url, FetchRequest request) {
     if (url.find("cursors") != std::string::npos) {
@@ -164,19 +165,6 @@ struct Bench {
     }
     sentBytes = std::get<MultipartForm>(request.body).front().value.size();
     co_return answer(R"({"id":"u","duplicate":false})");
-  }
-
-  UploadContext context() {
-    UploadContext c;
-    c.clientDir = [] { return std::optional<std::string>(kGame); };
-    c.paused = [] { return false; };
-    c.clientVersion = [] { return std::optional<std::string>(); };
-    c.addonVersion = [] { return std::optional<std::string>(); };
-    c.session = [](std::int64_t) -> Task<std::string> { co_return std::string(22, 'S'); };
-    c.gameWrote = [](std::int64_t) {};
-    c.formatRefused = [] {};
-    c.testerOff = [] {};
-    return c;
   }
 
   // The stored record: nothing known, or the file's content already uploaded.

@@ -1,6 +1,6 @@
 // The upload context of a game folder whose play is always sent: Tester on, no
 // versions known, one play session, and nothing to hear from the upload. For
-// tests of the queue over real files and a real service.
+// the queue over real files and a real service, and for its benchmark.
 #pragma once
 
 #include "ui/savedvars/upload_queue.hpp"
