@@ -1,8 +1,8 @@
 #include "platform/linux/application.hpp"
 
 #include "platform/fail_fast.hpp"
-#include "platform/linux/child_environment.hpp"
 #include "platform/linux/argument_vector.hpp"
+#include "platform/linux/child_environment.hpp"
 #include "platform/linux/process_arguments.hpp"
 #include "ui/async/loop.hpp"
 

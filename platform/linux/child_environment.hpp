@@ -20,7 +20,8 @@ void setWebEngineOptions();
 // added, for a process the program starts; g_strfreev frees it.
 GStrv childEnvironment();
 
-// A launch context whose started programs get that environment.
+// A launch context whose started programs get that environment; g_object_unref
+// frees it.
 GAppLaunchContext* childLaunchContext();
 
 }  // namespace quillmark
