@@ -6,6 +6,7 @@
 #include "host/page_session.hpp"
 #include "platform/embedded_assets.hpp"
 #include "platform/fail_fast.hpp"
+#include "platform/linux/child_environment.hpp"
 #include "platform/linux/command_line_service.hpp"
 #include "platform/linux/folder_dialog.hpp"
 #include "platform/linux/persisted_scope_service.hpp"
@@ -49,6 +50,8 @@ ApplicationContext buildConfiguration() {
 }  // namespace
 
 void run() {
+  // Before any other thread, and before the web engine starts its processes.
+  setWebEngineOptions();
   // glibc raises this bound to the size of each large block freed, so that the
   // next 20 MiB file lands in an arena, often a worker thread's, whose free top
   // is given back neither on free nor by malloc_trim: four workers kept up to

@@ -1,5 +1,7 @@
 #include "platform/process_runner.hpp"
 
+#include "platform/linux/child_environment.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -9,8 +11,6 @@
 #include <array>
 #include <cerrno>
 #include <system_error>
-
-extern char** environ;
 
 namespace quillmark {
 
@@ -59,7 +59,9 @@ ProcessOutput runProcess(const std::string& program, const std::vector<std::stri
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  int spawned = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  GStrv environment = childEnvironment();
+  int spawned = ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environment);
+  g_strfreev(environment);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     throw std::system_error(spawned, std::generic_category(), "cannot start " + program);

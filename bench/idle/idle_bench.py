@@ -580,8 +580,9 @@ def main():
     print(f"{args.seconds:g} s measured after {args.settle:g} s settled, {args.rounds} round(s); "
           f"load average at the end {os.getloadavg()[0]:.1f}")
     if "hidden" in cases:
-        print(f"\nhidden in the tray: {rounds[-1]['hidden']['state']}")
-        print_memory(rounds[-1]["hidden"], rounds[-1]["trivial hidden"])
+        for number, each in enumerate(rounds, 1):
+            print(f"\nhidden in the tray, round {number}: {each['hidden']['state']}")
+            print_memory(each["hidden"], each["trivial hidden"])
     print_cpu(rounds)
 
 

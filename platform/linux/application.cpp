@@ -2,6 +2,7 @@
 
 #include "platform/fail_fast.hpp"
 #include "platform/linux/argument_vector.hpp"
+#include "platform/linux/child_environment.hpp"
 #include "platform/linux/process_arguments.hpp"
 #include "ui/async/loop.hpp"
 
@@ -15,7 +16,10 @@ namespace {
 // Starts `executable` with `arguments`, detached from us.
 void startAgain(const std::string& executable, const std::vector<std::string>& arguments) {
   ArgumentVector argv(arguments, executable);
-  g_spawn_async(nullptr, argv.argv(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, nullptr);
+  GStrv environment = childEnvironment();
+  g_spawn_async(nullptr, argv.argv(), environment, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr,
+                nullptr);
+  g_strfreev(environment);
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // A program on the window shell for the relaunch test: its first start asks
 // the shell to start it anew, the start after that ends with exit status 7.
-// Each start appends a line with its arguments to the log named first.
+// Each start appends a line with its arguments to the log named first, and the
+// web engine's option when it inherited one; it sets them as the program does.
 //   relaunch_probe <log> [more arguments...]
 #include "platform/embedded_assets.hpp"
 #include "platform/linux/application.hpp"
+#include "platform/linux/child_environment.hpp"
 #include "platform/linux/process_arguments.hpp"
 #include "platform/linux/process_control_service.hpp"
 #include "platform/linux/single_instance.hpp"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -21,7 +24,9 @@ int main() {
   std::ostringstream line;
   line << (relaunched ? "again" : "first");
   for (const std::string& argument : arguments) line << " " << argument;
+  if (const char* jit = std::getenv("JSC_useJIT")) line << " JSC_useJIT=" << jit;
   std::ofstream(log, std::ios::app) << line.str() << "\n";
+  setWebEngineOptions();
 
   ApplicationContext context = build_context(embeddedAssets());
   context.package.identifier = "io.quillmark.relaunchprobe";

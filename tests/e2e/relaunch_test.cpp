@@ -1,6 +1,7 @@
 // Process control's relaunch, on a small program of the shell's: the program
 // ends, gives up its single-instance name and starts again with the same
-// arguments; that start is the running instance, not a second start.
+// arguments; that start is the running instance, not a second start, and does
+// not inherit the web engine's options the first start set.
 #include "tests/support/child_process.hpp"
 #include "tests/support/file_contents.hpp"
 #include "tests/support/host/desktop_session.hpp"

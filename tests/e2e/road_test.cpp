@@ -216,6 +216,8 @@ TEST_F(RoadTest, APlaySessionFromSetUpToQuit) {
   ASSERT_TRUE(iterateUntil([&] { return std::filesystem::exists(openedUrl); }, 60s))
       << "the program opened no sign-in page";
   EXPECT_EQ(readAll(openedUrl), service->service().url() + "api/device/verify?code=" + code);
+  // The web engine's options are its own processes', not the browser's.
+  EXPECT_EQ(readAll(openedUrl + ".environment").find("JSC_useJIT"), std::string::npos);
 
   service->control("POST", "/control/device/approve", {{"userCode", code}, {"name", "Tavek"}});
   ASSERT_TRUE(waitForText("#step-title", "Waiting for approval")) << textOf("main");

@@ -28,17 +28,23 @@ std::optional<std::string> StandInBrowser::waitForOpenedUrl() const {
   return std::nullopt;
 }
 
+std::string StandInBrowser::openedEnvironment() const {
+  return files::readFile(opened_ + ".environment");
+}
+
 void StandInBrowser::reset() const { ::unlink(opened_.c_str()); }
 
 void installStandInBrowser(const std::string& dataHome, const std::string& configHome,
                            const std::string& openedFile) {
   files::mkdir(dataHome + "/applications");
   files::mkdir(configHome);
-  // Written to a side file and moved, so the test never reads half a URL.
+  // Written to a side file and moved, so the test never reads half a URL; its
+  // environment is written before.
   files::writeFile(dataHome + "/applications/stand-in-browser.desktop",
                    "[Desktop Entry]\nType=Application\nName=Stand-in browser\n"
-                   "Exec=sh -c 'printf %%s \"$1\" > " + openedFile + ".part && mv " + openedFile +
-                       ".part " + openedFile + "' sh %u\n"
+                   "Exec=sh -c 'env > " + openedFile + ".environment && printf %%s \"$1\" > " +
+                       openedFile + ".part && mv " + openedFile + ".part " + openedFile +
+                       "' sh %u\n"
                    "MimeType=x-scheme-handler/https;x-scheme-handler/http;\n");
   files::writeFile(configHome + "/mimeapps.list",
                    "[Default Applications]\n"
