@@ -84,18 +84,22 @@ std::size_t keySketch(std::string_view key) {
   return key.size() + 13 * static_cast<unsigned char>(key.front()) + 7 * static_cast<unsigned char>(key.back());
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 bool isAscii(std::string_view bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-// A string's bytes as text. Most are plain ASCII, which is its own text.
-SavedText textOf(std::string_view bytes, bool ascii) {
-  return ascii ? SavedText(bytes) : SavedText(decodeUtf8Text(bytes));
 }
 
 }  // namespace
 
 RootMap parseSavedVariables(std::string_view bytes) { return SavedDataParser(bytes).file(); }
+
+// A string's bytes as text. Most are plain ASCII or well-formed UTF-8 without a
+// byte-order mark at the start, which are their own text.
+SavedText SavedDataParser::textOf(std::string_view bytes, bool ascii) {
+  if (ascii || (!bytes.starts_with(kByteOrderMark) && isWellFormedUtf8(bytes))) return SavedText(bytes, &pool_);
+  return SavedText(decodeUtf8Text(bytes), &pool_);
+}
 
 // One table's entries while it is read. It stays a list while the keys run 1, 2,
 // 3 in the order written; the first other key turns it into a map, with the
@@ -135,7 +139,7 @@ class SavedDataParser::TableBuilder {
     if (!isList_) return parser_.uniqueEntries(mapStart_);
     auto& scratch = parser_.listScratch_;
     auto first = scratch.begin() + static_cast<std::ptrdiff_t>(listStart_);
-    SavedList list(std::make_move_iterator(first), std::make_move_iterator(scratch.end()));
+    SavedList list(std::make_move_iterator(first), std::make_move_iterator(scratch.end()), &parser_.pool_);
     scratch.erase(first, scratch.end());
     return list;
   }
@@ -519,7 +523,7 @@ SavedMap SavedDataParser::uniqueEntries(std::size_t first) {
   auto begin = mapScratch_.begin() + static_cast<std::ptrdiff_t>(first);
   const std::size_t count = mapScratch_.size() - first;
   SavedMap entries;
-  entries.reserve(count);
+  entries.reserve(count, &pool_);
   constexpr std::size_t kDirectLimit = 16;
   if (count <= kDirectLimit) {
     // One bit per key sketch: a key whose bit is clear cannot be a repeat.
@@ -551,7 +555,9 @@ SavedMap SavedDataParser::uniqueEntries(std::size_t first) {
     }
   }
   mapScratch_.erase(begin, mapScratch_.end());
-  if (entries.size() < count) return SavedMap(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+  if (entries.size() < count) {
+    return SavedMap(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()), &pool_);
+  }
   return entries;
 }
 

@@ -6,6 +6,7 @@
 // nothing in the input. Recursion is bounded by the nesting limit of 200.
 #pragma once
 
+#include "ui/savedvars/saved_block.hpp"
 #include "ui/savedvars/saved_value.hpp"
 
 #include <cstddef>
@@ -75,8 +76,12 @@ class SavedDataParser {
   SavedText keyText(SavedValue& key);
   SavedMap uniqueEntries(std::size_t first);
 
+  SavedText textOf(std::string_view bytes, bool ascii);
+
   std::string_view src_;
   std::size_t pos_ = 0;
+  // The tree's blocks; it lets go of them as they go to the tree.
+  SavedBlockPool pool_;
   // Where the last `"` and `'` of the text stand, found once when first needed.
   std::optional<std::size_t> lastQuote_[2];
   std::string escaped_;  // a quoted string's bytes when it holds escapes

@@ -1,9 +1,11 @@
 // SavedText: the owned UTF-8 text of a saved value or map key, in 8 bytes.
 // Texts of up to 7 bytes (most keys) live inside the object; longer ones in one
-// heap block of exactly their size. It reads as a std::string_view and converts
+// block of exactly their size (saved_block.hpp). It reads as a std::string_view and converts
 // to std::string, so code written for either takes it. Copies are deep; a
 // moved-from text is empty.
 #pragma once
+
+#include "ui/savedvars/saved_block.hpp"
 
 #include <bit>
 #include <cstdint>
@@ -17,9 +19,11 @@ namespace quillmark {
 class SavedText {
  public:
   SavedText() noexcept : bytes_{kInlineFlag} {}
-  SavedText(std::string_view text) : bytes_{} {
+  SavedText(std::string_view text) : SavedText(text, nullptr) {}
+  // A text whose block, if it needs one, comes from the pool.
+  SavedText(std::string_view text, SavedBlockPool* pool) : bytes_{} {
     if (text.size() > kInlineMax) {
-      placeOnHeap(text);
+      placeInBlock(text, pool);
       return;
     }
     bytes_[0] = static_cast<unsigned char>(text.size() << 1 | kInlineFlag);
@@ -40,7 +44,7 @@ class SavedText {
     return *this;
   }
   ~SavedText() {
-    if (!isInline()) ::operator delete(block());
+    if (!isInline()) releaseSavedBlock(block());
   }
 
   const char* data() const { return isInline() ? reinterpret_cast<const char*>(bytes_ + 1) : block() + kSizeBytes; }
@@ -71,14 +75,14 @@ class SavedText {
 
  private:
   // The first byte tells the forms apart: odd for an inline text (its length
-  // times two, plus one), even for the low byte of an aligned heap pointer.
+  // times two, plus one), even for the low byte of an aligned block pointer.
   static_assert(std::endian::native == std::endian::little);
   static constexpr unsigned char kInlineFlag = 1;
   static constexpr std::size_t kInlineMax = 7;
   static constexpr std::size_t kSizeBytes = sizeof(std::uint32_t);
   static constexpr unsigned char kEmpty[8] = {kInlineFlag};
 
-  void placeOnHeap(std::string_view text);
+  void placeInBlock(std::string_view text, SavedBlockPool* pool);
   bool isInline() const { return (bytes_[0] & kInlineFlag) != 0; }
   char* block() const {
     char* p;
