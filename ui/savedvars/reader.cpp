@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
@@ -188,12 +189,21 @@ RootMap SavedDataParser::file() {
 
 void SavedDataParser::skip() {
   // Most tokens follow one another directly or across one space, as around
-  // the `=` of every entry the game writes.
+  // the `=` of every entry the game writes, or across a line break and the
+  // next line's tabs, as between its entries.
   const std::size_t n = src_.size();
   if (pos_ < n && !is(src_[pos_], kSpace | kMinus)) return;
   if (pos_ + 1 < n && src_[pos_] == ' ' && !is(src_[pos_ + 1], kSpace | kMinus)) {
     ++pos_;
     return;
+  }
+  if (pos_ < solidEnd_ && src_[pos_] == '\n') {
+    std::size_t i = pos_ + 1;
+    while (src_[i] == '\t') ++i;
+    if (!is(src_[i], kSpace | kMinus)) {
+      pos_ = i;
+      return;
+    }
   }
   skipSpaceAndComments();
 }
@@ -202,7 +212,11 @@ void SavedDataParser::skipSpaceAndComments() {
   const std::size_t n = src_.size();
   for (;;) {
     std::size_t i = pos_;
-    while (i < n && is(src_[i], kSpace)) ++i;
+    if (i >= solidEnd_) {
+      i = n;
+    } else {
+      while (is(src_[i], kSpace)) ++i;
+    }
     pos_ = i;
     if (pos_ + 1 >= n || src_[pos_] != '-' || src_[pos_ + 1] != '-') return;
     pos_ += 2;
@@ -279,22 +293,21 @@ std::optional<double> SavedDataParser::number() {
     return hexNumber(src_.substr(start + 2, end - start - 2));
   }
 
-  // The digits, read as one integer while that stays exact.
+  // The digits, read as one integer; it is used only while it stays exact (up
+  // to 15 digits), so wrapping around beyond that does no harm.
   std::uint64_t digitValue = 0;
-  std::size_t digits = 0;
-  std::size_t fraction = 0;
   std::size_t i = start;
-  auto take = [&] {
-    if (++digits <= 15) digitValue = digitValue * 10 + static_cast<std::uint64_t>(src_[i] - '0');
-    ++i;
+  auto takeDigits = [&] {
+    for (; i < n && is(src_[i], kDigit); ++i) digitValue = digitValue * 10 + static_cast<std::uint64_t>(src_[i] - '0');
   };
-  while (i < n && is(src_[i], kDigit)) take();
+  takeDigits();
+  std::size_t digits = i - start;
+  std::size_t fraction = 0;
   if (i < n && src_[i] == '.' && (digits > 0 || (i + 1 < n && is(src_[i + 1], kDigit)))) {
-    ++i;
-    while (i < n && is(src_[i], kDigit)) {
-      take();
-      ++fraction;
-    }
+    const std::size_t point = ++i;
+    takeDigits();
+    fraction = i - point;
+    digits += fraction;
   } else if (digits == 0) {
     return std::nullopt;
   }
@@ -407,6 +420,18 @@ std::string_view SavedDataParser::quoted(char quote, bool& ascii) {
 }
 
 SavedText SavedDataParser::readText(char quote) {
+  // Most strings, and nearly every key, are plain ASCII without escapes: their
+  // bytes are their text, read in one pass.
+  const std::size_t from = pos_ + 1;
+  if (quoteFollows(quote, from)) {
+    const unsigned char ends = quote == '"' ? kEndsDoubleQuoted : kEndsSingleQuoted;
+    std::size_t i = from;
+    while (!is(src_[i], ends)) ++i;  // the quote ahead ends the run at the latest
+    if (src_[i] == quote) {
+      pos_ = i + 1;
+      return SavedText(src_.substr(from, i - from), &pool_);
+    }
+  }
   bool ascii;
   std::string_view bytes = quoted(quote, ascii);
   return textOf(bytes, ascii);

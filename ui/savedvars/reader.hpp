@@ -33,7 +33,7 @@ class SavedDataParser {
  public:
   static constexpr int kMaxDepth = 200;
 
-  explicit SavedDataParser(std::string_view src) : src_(src) {}
+  explicit SavedDataParser(std::string_view src) : src_(src), solidEnd_(src.find_last_not_of(" \t\n\r\v\f") + 1) {}
   SavedDataParser(const SavedDataParser&) = delete;
   SavedDataParser& operator=(const SavedDataParser&) = delete;
 
@@ -80,6 +80,9 @@ class SavedDataParser {
 
   std::string_view src_;
   std::size_t pos_ = 0;
+  // Behind the last byte that is no white space: a run of white space that
+  // starts before it ends before it, so its scan needs no bound.
+  std::size_t solidEnd_;
   // The tree's blocks; it lets go of them as they go to the tree.
   SavedBlockPool pool_;
   // Where the last `"` and `'` of the text stand, found once when first needed.

@@ -13,15 +13,6 @@ SavedValue::SavedValue(const SavedValue& other) : kind_(other.kind_), number_(0)
   }
 }
 
-void SavedValue::release() noexcept {
-  switch (kind_) {
-    case Kind::text: text_.~SavedText(); break;
-    case Kind::list: list_.~SavedList(); break;
-    case Kind::map: map_.~SavedMap(); break;
-    default: break;
-  }
-}
-
 bool operator==(const SavedValue& a, const SavedValue& b) {
   if (a.kind_ != b.kind_) return false;
   switch (a.kind_) {

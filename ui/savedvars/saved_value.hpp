@@ -59,7 +59,12 @@ class SavedValue {
     return *this;
   }
   ~SavedValue() {
-    if (kind_ >= Kind::text) release();
+    switch (kind_) {
+      case Kind::text: text_.~SavedText(); break;
+      case Kind::list: list_.~SavedList(); break;
+      case Kind::map: map_.~SavedMap(); break;
+      default: break;
+    }
   }
 
   Kind kind() const { return kind_; }
@@ -100,7 +105,6 @@ class SavedValue {
       new (&list_) SavedList();
     }
   }
-  void release() noexcept;
 
   Kind kind_;
   union {
