@@ -85,6 +85,19 @@ std::size_t keySketch(std::string_view key) {
   return key.size() + 13 * static_cast<unsigned char>(key.front()) + 7 * static_cast<unsigned char>(key.back());
 }
 
+// Whether two of a few entries share a key, found by comparing keys directly
+// behind one bit per key sketch: a key whose bit is still clear is no repeat.
+template <typename It>
+bool repeatsAKey(It begin, It end) {
+  std::uint64_t seen = 0;
+  for (auto it = begin; it != end; ++it) {
+    std::uint64_t bit = std::uint64_t{1} << (keySketch(it->first) & 63);
+    if ((seen & bit) && std::any_of(begin, it, [&](const auto& e) { return e.first == it->first; })) return true;
+    seen |= bit;
+  }
+  return false;
+}
+
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool isAscii(std::string_view bytes) {
@@ -487,13 +500,8 @@ SavedValue SavedDataParser::table(int depth) {
       ++pos_;
       // The game writes every key this way; a quoted key needs no SavedValue.
       const bool quotedKey = depth <= kMaxDepth && pos_ < n && (src_[pos_] == '"' || src_[pos_] == '\'');
-      SavedText text;
-      SavedValue key;
-      if (quotedKey) {
-        text = readText(src_[pos_]);
-      } else {
-        key = value(depth);
-      }
+      SavedText text = quotedKey ? readText(src_[pos_]) : SavedText();
+      SavedValue key = quotedKey ? SavedValue() : value(depth);
       skip();
       if (pos_ >= n || src_[pos_] != ']') fail("expected `]`");
       ++pos_;
@@ -545,32 +553,19 @@ SavedText SavedDataParser::keyText(SavedValue& key) {
 // a key replacing the earlier one in its place. Small tables compare keys
 // directly; large ones index them, so the cost stays linear.
 SavedMap SavedDataParser::uniqueEntries(std::size_t first) {
-  auto begin = mapScratch_.begin() + static_cast<std::ptrdiff_t>(first);
+  const auto begin = mapScratch_.begin() + static_cast<std::ptrdiff_t>(first);
+  const auto end = mapScratch_.end();
   const std::size_t count = mapScratch_.size() - first;
   SavedMap entries;
-  entries.reserve(count, &pool_);
   constexpr std::size_t kDirectLimit = 16;
-  if (count <= kDirectLimit) {
-    // One bit per key sketch: a key whose bit is clear cannot be a repeat.
-    std::uint64_t seen = 0;
-    for (auto it = begin; it != mapScratch_.end(); ++it) {
-      std::string_view key = it->first;
-      std::uint64_t bit = std::uint64_t{1} << (keySketch(key) & 63);
-      if (seen & bit) {
-        auto same = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == it->first; });
-        if (same != entries.end()) {
-          same->second = std::move(it->second);
-          continue;
-        }
-      }
-      seen |= bit;
-      entries.push_back(std::move(*it));
-    }
+  if (count <= kDirectLimit && !repeatsAKey(begin, end)) {
+    entries = SavedMap(std::make_move_iterator(begin), std::make_move_iterator(end), &pool_);
   } else {
-    // The views point into `entries`, which never reallocates (reserved above).
+    // The views point into `entries`, which never reallocates (reserved here).
+    entries.reserve(count, &pool_);
     std::unordered_map<std::string_view, std::size_t> index;
     index.reserve(count);
-    for (auto it = begin; it != mapScratch_.end(); ++it) {
+    for (auto it = begin; it != end; ++it) {
       entries.push_back(std::move(*it));
       auto [at, added] = index.try_emplace(entries.back().first, entries.size() - 1);
       if (!added) {
@@ -578,11 +573,11 @@ SavedMap SavedDataParser::uniqueEntries(std::size_t first) {
         entries.pop_back();
       }
     }
+    if (entries.size() < count) {
+      entries = SavedMap(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()), &pool_);
+    }
   }
-  mapScratch_.erase(begin, mapScratch_.end());
-  if (entries.size() < count) {
-    return SavedMap(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()), &pool_);
-  }
+  mapScratch_.erase(begin, end);
   return entries;
 }
 

@@ -47,8 +47,11 @@ class SavedArray {
   template <std::input_iterator It>
     requires std::sized_sentinel_for<It, It>
   SavedArray(It first, It last, SavedBlockPool* pool) {
-    reserve(static_cast<size_type>(last - first), pool);
-    for (; first != last; ++first) emplace_back(*first);
+    const auto count = static_cast<size_type>(last - first);
+    reserve(count, pool);
+    if (count == 0) return;
+    std::uninitialized_copy(first, last, block_->items());
+    block_->size = static_cast<std::uint32_t>(count);
   }
   SavedArray(const SavedArray& other) : SavedArray(other.begin(), other.end()) {}
   SavedArray(SavedArray&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}

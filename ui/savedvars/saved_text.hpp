@@ -26,8 +26,22 @@ class SavedText {
       placeInBlock(text, pool);
       return;
     }
-    bytes_[0] = static_cast<unsigned char>(text.size() << 1 | kInlineFlag);
-    for (std::size_t i = 0; i < text.size(); ++i) bytes_[i + 1] = static_cast<unsigned char>(text[i]);
+    // The bytes in one word: two loads that may overlap cover 4 to 7 bytes,
+    // three single bytes 1 to 3. The word's unused bytes stay zero.
+    const std::size_t n = text.size();
+    const auto* from = reinterpret_cast<const unsigned char*>(text.data());
+    std::uint64_t word = 0;
+    if (n >= 4) {
+      std::uint32_t head;
+      std::uint32_t tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + n - 4, 4);
+      word = head | std::uint64_t{tail} << (8 * (n - 4));
+    } else if (n > 0) {
+      word = from[0] | std::uint64_t{from[n / 2]} << (8 * (n / 2)) | std::uint64_t{from[n - 1]} << (8 * (n - 1));
+    }
+    word = word << 8 | (n << 1 | kInlineFlag);
+    std::memcpy(bytes_, &word, sizeof word);
   }
   SavedText(const std::string& text) : SavedText(std::string_view(text)) {}
   SavedText(const char* text) : SavedText(std::string_view(text)) {}
