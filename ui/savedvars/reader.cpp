@@ -551,7 +551,8 @@ SavedText SavedDataParser::keyText(SavedValue& key) {
 
 // The entries from `first` to the top of the map scratch, with a later entry of
 // a key replacing the earlier one in its place. Small tables compare keys
-// directly; large ones index them, so the cost stays linear.
+// directly and, with no repeat (nearly always), move into their block at once;
+// large ones and those with a repeat index their keys, so the cost stays linear.
 SavedMap SavedDataParser::uniqueEntries(std::size_t first) {
   const auto begin = mapScratch_.begin() + static_cast<std::ptrdiff_t>(first);
   const auto end = mapScratch_.end();

@@ -83,7 +83,7 @@ class SavedDataParser {
   // Behind the last byte that is no white space: a run of white space that
   // starts before it ends before it, so its scan needs no bound.
   std::size_t solidEnd_;
-  // The tree's blocks; it lets go of them as they go to the tree.
+  // Carves the tree's blocks; each chunk goes back to the heap with its last block.
   SavedBlockPool pool_;
   // Where the last `"` and `'` of the text stand, found once when first needed.
   std::optional<std::size_t> lastQuote_[2];
