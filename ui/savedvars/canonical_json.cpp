@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <variant>
 
 namespace quillmark {
 
@@ -51,26 +50,24 @@ void JsonTextWriter::value(const SavedValue& value, KeyOrder order) {
 void JsonTextWriter::map(const SavedMap& map, KeyOrder order) { this->map(map, order, 0); }
 
 void JsonTextWriter::value(const SavedValue& value, KeyOrder order, std::size_t depth) {
-  struct Visit {
-    JsonTextWriter& w;
-    KeyOrder order;
-    std::size_t depth;
-    void operator()(std::monostate) { w.out_ += "null"; }
-    void operator()(bool b) { w.out_ += b ? "true" : "false"; }
-    void operator()(double d) { w.number(d); }
-    void operator()(std::string_view s) { w.text(s); }
-    void operator()(const SavedList& list) {
-      w.out_ += '[';
+  switch (value.kind()) {
+    case SavedValue::Kind::null: out_ += "null"; break;
+    case SavedValue::Kind::boolean: out_ += value.asBool() ? "true" : "false"; break;
+    case SavedValue::Kind::number: number(value.asNumber()); break;
+    case SavedValue::Kind::text: text(value.asText()); break;
+    case SavedValue::Kind::list: {
+      const SavedList& list = value.asList();
+      out_ += '[';
       for (std::size_t i = 0; i < list.size(); ++i) {
-        if (i > 0) w.out_ += ',';
-        w.value(list[i], order, depth + 1);
-        w.maybeFlush();
+        if (i > 0) out_ += ',';
+        this->value(list[i], order, depth + 1);
+        maybeFlush();
       }
-      w.out_ += ']';
+      out_ += ']';
+      break;
     }
-    void operator()(const SavedMap& map) { w.map(map, order, depth); }
-  };
-  std::visit(Visit{*this, order, depth}, value.storage());
+    case SavedValue::Kind::map: map(value.asMap(), order, depth); break;
+  }
 }
 
 void JsonTextWriter::map(const SavedMap& map, KeyOrder order, std::size_t depth) {

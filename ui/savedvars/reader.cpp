@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <unordered_map>
@@ -84,18 +85,35 @@ std::size_t keySketch(std::string_view key) {
   return key.size() + 13 * static_cast<unsigned char>(key.front()) + 7 * static_cast<unsigned char>(key.back());
 }
 
-bool isAscii(std::string_view bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+// Whether two of a few entries share a key, found by comparing keys directly
+// behind one bit per key sketch: a key whose bit is still clear is no repeat.
+template <typename It>
+bool repeatsAKey(It begin, It end) {
+  std::uint64_t seen = 0;
+  for (auto it = begin; it != end; ++it) {
+    std::uint64_t bit = std::uint64_t{1} << (keySketch(it->first) & 63);
+    if ((seen & bit) && std::any_of(begin, it, [&](const auto& e) { return e.first == it->first; })) return true;
+    seen |= bit;
+  }
+  return false;
 }
 
-// A string's bytes as text. Most are plain ASCII, which is its own text.
-SavedText textOf(std::string_view bytes, bool ascii) {
-  return ascii ? SavedText(bytes) : SavedText(decodeUtf8Text(bytes));
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool isAscii(std::string_view bytes) {
+  return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 }  // namespace
 
 RootMap parseSavedVariables(std::string_view bytes) { return SavedDataParser(bytes).file(); }
+
+// A string's bytes as text. Most are plain ASCII or well-formed UTF-8 without a
+// byte-order mark at the start, which are their own text.
+SavedText SavedDataParser::textOf(std::string_view bytes, bool ascii) {
+  if (ascii || (!bytes.starts_with(kByteOrderMark) && isWellFormedUtf8(bytes))) return SavedText(bytes, &pool_);
+  return SavedText(decodeUtf8Text(bytes), &pool_);
+}
 
 // One table's entries while it is read. It stays a list while the keys run 1, 2,
 // 3 in the order written; the first other key turns it into a map, with the
@@ -135,7 +153,7 @@ class SavedDataParser::TableBuilder {
     if (!isList_) return parser_.uniqueEntries(mapStart_);
     auto& scratch = parser_.listScratch_;
     auto first = scratch.begin() + static_cast<std::ptrdiff_t>(listStart_);
-    SavedList list(std::make_move_iterator(first), std::make_move_iterator(scratch.end()));
+    SavedList list(std::make_move_iterator(first), std::make_move_iterator(scratch.end()), &parser_.pool_);
     scratch.erase(first, scratch.end());
     return list;
   }
@@ -184,12 +202,21 @@ RootMap SavedDataParser::file() {
 
 void SavedDataParser::skip() {
   // Most tokens follow one another directly or across one space, as around
-  // the `=` of every entry the game writes.
+  // the `=` of every entry the game writes, or across a line break and the
+  // next line's tabs, as between its entries.
   const std::size_t n = src_.size();
   if (pos_ < n && !is(src_[pos_], kSpace | kMinus)) return;
   if (pos_ + 1 < n && src_[pos_] == ' ' && !is(src_[pos_ + 1], kSpace | kMinus)) {
     ++pos_;
     return;
+  }
+  if (pos_ < solidEnd_ && src_[pos_] == '\n') {
+    std::size_t i = pos_ + 1;
+    while (src_[i] == '\t') ++i;
+    if (!is(src_[i], kSpace | kMinus)) {
+      pos_ = i;
+      return;
+    }
   }
   skipSpaceAndComments();
 }
@@ -198,7 +225,11 @@ void SavedDataParser::skipSpaceAndComments() {
   const std::size_t n = src_.size();
   for (;;) {
     std::size_t i = pos_;
-    while (i < n && is(src_[i], kSpace)) ++i;
+    if (i >= solidEnd_) {
+      i = n;
+    } else {
+      while (is(src_[i], kSpace)) ++i;
+    }
     pos_ = i;
     if (pos_ + 1 >= n || src_[pos_] != '-' || src_[pos_ + 1] != '-') return;
     pos_ += 2;
@@ -275,22 +306,21 @@ std::optional<double> SavedDataParser::number() {
     return hexNumber(src_.substr(start + 2, end - start - 2));
   }
 
-  // The digits, read as one integer while that stays exact.
+  // The digits, read as one integer; it is used only while it stays exact (up
+  // to 15 digits), so wrapping around beyond that does no harm.
   std::uint64_t digitValue = 0;
-  std::size_t digits = 0;
-  std::size_t fraction = 0;
   std::size_t i = start;
-  auto take = [&] {
-    if (++digits <= 15) digitValue = digitValue * 10 + static_cast<std::uint64_t>(src_[i] - '0');
-    ++i;
+  auto takeDigits = [&] {
+    for (; i < n && is(src_[i], kDigit); ++i) digitValue = digitValue * 10 + static_cast<std::uint64_t>(src_[i] - '0');
   };
-  while (i < n && is(src_[i], kDigit)) take();
+  takeDigits();
+  std::size_t digits = i - start;
+  std::size_t fraction = 0;
   if (i < n && src_[i] == '.' && (digits > 0 || (i + 1 < n && is(src_[i + 1], kDigit)))) {
-    ++i;
-    while (i < n && is(src_[i], kDigit)) {
-      take();
-      ++fraction;
-    }
+    const std::size_t point = ++i;
+    takeDigits();
+    fraction = i - point;
+    digits += fraction;
   } else if (digits == 0) {
     return std::nullopt;
   }
@@ -403,6 +433,18 @@ std::string_view SavedDataParser::quoted(char quote, bool& ascii) {
 }
 
 SavedText SavedDataParser::readText(char quote) {
+  // Most strings, and nearly every key, are plain ASCII without escapes: their
+  // bytes are their text, read in one pass.
+  const std::size_t from = pos_ + 1;
+  if (quoteFollows(quote, from)) {
+    const unsigned char ends = quote == '"' ? kEndsDoubleQuoted : kEndsSingleQuoted;
+    std::size_t i = from;
+    while (!is(src_[i], ends)) ++i;  // the quote ahead ends the run at the latest
+    if (src_[i] == quote) {
+      pos_ = i + 1;
+      return SavedText(src_.substr(from, i - from), &pool_);
+    }
+  }
   bool ascii;
   std::string_view bytes = quoted(quote, ascii);
   return textOf(bytes, ascii);
@@ -458,13 +500,8 @@ SavedValue SavedDataParser::table(int depth) {
       ++pos_;
       // The game writes every key this way; a quoted key needs no SavedValue.
       const bool quotedKey = depth <= kMaxDepth && pos_ < n && (src_[pos_] == '"' || src_[pos_] == '\'');
-      SavedText text;
-      SavedValue key;
-      if (quotedKey) {
-        text = readText(src_[pos_]);
-      } else {
-        key = value(depth);
-      }
+      SavedText text = quotedKey ? readText(src_[pos_]) : SavedText();
+      SavedValue key = quotedKey ? SavedValue() : value(depth);
       skip();
       if (pos_ >= n || src_[pos_] != ']') fail("expected `]`");
       ++pos_;
@@ -514,34 +551,22 @@ SavedText SavedDataParser::keyText(SavedValue& key) {
 
 // The entries from `first` to the top of the map scratch, with a later entry of
 // a key replacing the earlier one in its place. Small tables compare keys
-// directly; large ones index them, so the cost stays linear.
+// directly and, with no repeat (nearly always), move into their block at once;
+// large ones and those with a repeat index their keys, so the cost stays linear.
 SavedMap SavedDataParser::uniqueEntries(std::size_t first) {
-  auto begin = mapScratch_.begin() + static_cast<std::ptrdiff_t>(first);
+  const auto begin = mapScratch_.begin() + static_cast<std::ptrdiff_t>(first);
+  const auto end = mapScratch_.end();
   const std::size_t count = mapScratch_.size() - first;
   SavedMap entries;
-  entries.reserve(count);
   constexpr std::size_t kDirectLimit = 16;
-  if (count <= kDirectLimit) {
-    // One bit per key sketch: a key whose bit is clear cannot be a repeat.
-    std::uint64_t seen = 0;
-    for (auto it = begin; it != mapScratch_.end(); ++it) {
-      std::string_view key = it->first;
-      std::uint64_t bit = std::uint64_t{1} << (keySketch(key) & 63);
-      if (seen & bit) {
-        auto same = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == it->first; });
-        if (same != entries.end()) {
-          same->second = std::move(it->second);
-          continue;
-        }
-      }
-      seen |= bit;
-      entries.push_back(std::move(*it));
-    }
+  if (count <= kDirectLimit && !repeatsAKey(begin, end)) {
+    entries = SavedMap(std::make_move_iterator(begin), std::make_move_iterator(end), &pool_);
   } else {
-    // The views point into `entries`, which never reallocates (reserved above).
+    // The views point into `entries`, which never reallocates (reserved here).
+    entries.reserve(count, &pool_);
     std::unordered_map<std::string_view, std::size_t> index;
     index.reserve(count);
-    for (auto it = begin; it != mapScratch_.end(); ++it) {
+    for (auto it = begin; it != end; ++it) {
       entries.push_back(std::move(*it));
       auto [at, added] = index.try_emplace(entries.back().first, entries.size() - 1);
       if (!added) {
@@ -549,9 +574,11 @@ SavedMap SavedDataParser::uniqueEntries(std::size_t first) {
         entries.pop_back();
       }
     }
+    if (entries.size() < count) {
+      entries = SavedMap(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()), &pool_);
+    }
   }
-  mapScratch_.erase(begin, mapScratch_.end());
-  if (entries.size() < count) return SavedMap(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+  mapScratch_.erase(begin, end);
   return entries;
 }
 

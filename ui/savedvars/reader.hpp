@@ -6,6 +6,7 @@
 // nothing in the input. Recursion is bounded by the nesting limit of 200.
 #pragma once
 
+#include "ui/savedvars/saved_block.hpp"
 #include "ui/savedvars/saved_value.hpp"
 
 #include <cstddef>
@@ -32,7 +33,7 @@ class SavedDataParser {
  public:
   static constexpr int kMaxDepth = 200;
 
-  explicit SavedDataParser(std::string_view src) : src_(src) {}
+  explicit SavedDataParser(std::string_view src) : src_(src), solidEnd_(src.find_last_not_of(" \t\n\r\v\f") + 1) {}
   SavedDataParser(const SavedDataParser&) = delete;
   SavedDataParser& operator=(const SavedDataParser&) = delete;
 
@@ -75,8 +76,15 @@ class SavedDataParser {
   SavedText keyText(SavedValue& key);
   SavedMap uniqueEntries(std::size_t first);
 
+  SavedText textOf(std::string_view bytes, bool ascii);
+
   std::string_view src_;
   std::size_t pos_ = 0;
+  // Behind the last byte that is no white space: a run of white space that
+  // starts before it ends before it, so its scan needs no bound.
+  std::size_t solidEnd_;
+  // Carves the tree's blocks; each chunk goes back to the heap with its last block.
+  SavedBlockPool pool_;
   // Where the last `"` and `'` of the text stand, found once when first needed.
   std::optional<std::size_t> lastQuote_[2];
   std::string escaped_;  // a quoted string's bytes when it holds escapes

@@ -1,11 +1,13 @@
 // SavedArray: the owned, contiguous sequence behind SavedList and SavedMap. It
-// is one pointer (8 bytes) to a single heap block that holds its size, its
-// capacity and the elements, so a value tree pays one allocation per table;
+// is one pointer (8 bytes) to a single block (saved_block.hpp) that holds its
+// size, its capacity and the elements, so a value tree pays one block per table;
 // an empty array allocates nothing. It offers the part of std::vector's
 // interface the program uses, with the same meaning: pointers as iterators,
 // deep copies, and moves that leave the source empty. Elements must be
 // nothrow-movable.
 #pragma once
+
+#include "ui/savedvars/saved_block.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -41,6 +43,16 @@ class SavedArray {
     if constexpr (std::sized_sentinel_for<It, It>) reserve(static_cast<size_type>(last - first));
     for (; first != last; ++first) emplace_back(*first);
   }
+  // The same with the block from the pool.
+  template <std::input_iterator It>
+    requires std::sized_sentinel_for<It, It>
+  SavedArray(It first, It last, SavedBlockPool* pool) {
+    const auto count = static_cast<size_type>(last - first);
+    reserve(count, pool);
+    if (count == 0) return;
+    std::uninitialized_copy(first, last, block_->items());
+    block_->size = static_cast<std::uint32_t>(count);
+  }
   SavedArray(const SavedArray& other) : SavedArray(other.begin(), other.end()) {}
   SavedArray(SavedArray&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
   SavedArray& operator=(SavedArray other) noexcept {
@@ -67,10 +79,10 @@ class SavedArray {
   T& back() { return data()[size() - 1]; }
   const T& back() const { return data()[size() - 1]; }
 
-  void reserve(size_type wanted) {
+  void reserve(size_type wanted, SavedBlockPool* pool = nullptr) {
     if (wanted <= capacity()) return;
     if (wanted > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("SavedArray too long");
-    Block* grown = Block::make(static_cast<std::uint32_t>(wanted));
+    Block* grown = Block::make(static_cast<std::uint32_t>(wanted), pool);
     grown->size = static_cast<std::uint32_t>(size());
     std::uninitialized_move(begin(), end(), grown->items());
     release();
@@ -120,8 +132,8 @@ class SavedArray {
 
     static_assert(alignof(T) <= 8);
     T* items() { return reinterpret_cast<T*>(this + 1); }
-    static Block* make(std::uint32_t capacity) {
-      void* memory = ::operator new(sizeof(Block) + sizeof(T) * capacity);
+    static Block* make(std::uint32_t capacity, SavedBlockPool* pool) {
+      void* memory = allocateSavedBlock(sizeof(Block) + sizeof(T) * capacity, pool);
       return new (memory) Block{0, capacity};
     }
   };
@@ -129,7 +141,7 @@ class SavedArray {
   void release() noexcept {
     if (!block_) return;
     std::destroy(begin(), end());
-    ::operator delete(block_);
+    releaseSavedBlock(block_);
     block_ = nullptr;
   }
 

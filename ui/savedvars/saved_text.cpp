@@ -6,10 +6,10 @@
 
 namespace quillmark {
 
-void SavedText::placeOnHeap(std::string_view text) {
+void SavedText::placeInBlock(std::string_view text, SavedBlockPool* pool) {
   if (text.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("text too long");
-  // operator new aligns far beyond 2 bytes, so the pointer's low bit is clear.
-  char* p = static_cast<char*>(::operator new(kSizeBytes + text.size()));
+  // Blocks are aligned to 8, so the pointer's low bit is clear.
+  char* p = static_cast<char*>(allocateSavedBlock(kSizeBytes + text.size(), pool));
   auto size = static_cast<std::uint32_t>(text.size());
   std::memcpy(p, &size, kSizeBytes);
   std::memcpy(p + kSizeBytes, text.data(), text.size());

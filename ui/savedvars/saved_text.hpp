@@ -1,9 +1,11 @@
 // SavedText: the owned UTF-8 text of a saved value or map key, in 8 bytes.
 // Texts of up to 7 bytes (most keys) live inside the object; longer ones in one
-// heap block of exactly their size. It reads as a std::string_view and converts
+// block of exactly their size (saved_block.hpp). It reads as a std::string_view and converts
 // to std::string, so code written for either takes it. Copies are deep; a
 // moved-from text is empty.
 #pragma once
+
+#include "ui/savedvars/saved_block.hpp"
 
 #include <bit>
 #include <cstdint>
@@ -17,13 +19,29 @@ namespace quillmark {
 class SavedText {
  public:
   SavedText() noexcept : bytes_{kInlineFlag} {}
-  SavedText(std::string_view text) : bytes_{} {
+  SavedText(std::string_view text) : SavedText(text, nullptr) {}
+  // A text whose block, if it needs one, comes from the pool.
+  SavedText(std::string_view text, SavedBlockPool* pool) : bytes_{} {
     if (text.size() > kInlineMax) {
-      placeOnHeap(text);
+      placeInBlock(text, pool);
       return;
     }
-    bytes_[0] = static_cast<unsigned char>(text.size() << 1 | kInlineFlag);
-    for (std::size_t i = 0; i < text.size(); ++i) bytes_[i + 1] = static_cast<unsigned char>(text[i]);
+    // The bytes in one word: two loads that may overlap cover 4 to 7 bytes,
+    // three single bytes 1 to 3. The word's unused bytes stay zero.
+    const std::size_t n = text.size();
+    const auto* from = reinterpret_cast<const unsigned char*>(text.data());
+    std::uint64_t word = 0;
+    if (n >= 4) {
+      std::uint32_t head;
+      std::uint32_t tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + n - 4, 4);
+      word = head | std::uint64_t{tail} << (8 * (n - 4));
+    } else if (n > 0) {
+      word = from[0] | std::uint64_t{from[n / 2]} << (8 * (n / 2)) | std::uint64_t{from[n - 1]} << (8 * (n - 1));
+    }
+    word = word << 8 | (n << 1 | kInlineFlag);
+    std::memcpy(bytes_, &word, sizeof word);
   }
   SavedText(const std::string& text) : SavedText(std::string_view(text)) {}
   SavedText(const char* text) : SavedText(std::string_view(text)) {}
@@ -40,7 +58,7 @@ class SavedText {
     return *this;
   }
   ~SavedText() {
-    if (!isInline()) ::operator delete(block());
+    if (!isInline()) releaseSavedBlock(block());
   }
 
   const char* data() const { return isInline() ? reinterpret_cast<const char*>(bytes_ + 1) : block() + kSizeBytes; }
@@ -71,14 +89,14 @@ class SavedText {
 
  private:
   // The first byte tells the forms apart: odd for an inline text (its length
-  // times two, plus one), even for the low byte of an aligned heap pointer.
+  // times two, plus one), even for the low byte of an aligned block pointer.
   static_assert(std::endian::native == std::endian::little);
   static constexpr unsigned char kInlineFlag = 1;
   static constexpr std::size_t kInlineMax = 7;
   static constexpr std::size_t kSizeBytes = sizeof(std::uint32_t);
   static constexpr unsigned char kEmpty[8] = {kInlineFlag};
 
-  void placeOnHeap(std::string_view text);
+  void placeInBlock(std::string_view text, SavedBlockPool* pool);
   bool isInline() const { return (bytes_[0] & kInlineFlag) != 0; }
   char* block() const {
     char* p;

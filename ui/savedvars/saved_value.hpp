@@ -7,12 +7,16 @@
 // Files of 20 MiB hold about a million nodes, so a node is 16 bytes and a map
 // entry 24: texts are SavedText and lists and maps SavedArray, 8 bytes each.
 // Values own everything they hold and copy deeply; a moved-from value is still
-// valid (an empty text, list or map).
+// valid (an empty text, list or map). A node is a kind and its 8 bytes, so a
+// move copies those bytes and empties the source without asking what it holds:
+// the reader moves each node a few times on its way into the tree.
 #pragma once
 
 #include "ui/savedvars/saved_array.hpp"
 #include "ui/savedvars/saved_text.hpp"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -29,41 +33,87 @@ using RootMap = SavedMap;
 
 class SavedValue {
  public:
-  using Storage = std::variant<std::monostate, bool, double, SavedText, SavedList, SavedMap>;
+  enum class Kind : std::uint8_t { null, boolean, number, text, list, map };
 
-  SavedValue() = default;  // null
-  SavedValue(bool b) : data_(b) {}
-  SavedValue(double d) : data_(d) {}
-  SavedValue(int i) : data_(static_cast<double>(i)) {}
-  SavedValue(SavedText s) : data_(std::move(s)) {}
-  SavedValue(std::string_view s) : data_(SavedText(s)) {}
-  SavedValue(const std::string& s) : data_(SavedText(s)) {}
-  SavedValue(const char* s) : data_(SavedText(s)) {}
-  SavedValue(SavedList l) : data_(std::move(l)) {}
-  SavedValue(SavedMap m) : data_(std::move(m)) {}
+  SavedValue() noexcept : kind_(Kind::null), number_(0) {}
+  SavedValue(bool b) noexcept : kind_(Kind::boolean), boolean_(b) {}
+  SavedValue(double d) noexcept : kind_(Kind::number), number_(d) {}
+  SavedValue(int i) noexcept : SavedValue(static_cast<double>(i)) {}
+  SavedValue(SavedText s) noexcept : kind_(Kind::text), text_(std::move(s)) {}
+  SavedValue(std::string_view s) : SavedValue(SavedText(s)) {}
+  SavedValue(const std::string& s) : SavedValue(SavedText(s)) {}
+  SavedValue(const char* s) : SavedValue(SavedText(s)) {}
+  SavedValue(SavedList l) noexcept : kind_(Kind::list), list_(std::move(l)) {}
+  SavedValue(SavedMap m) noexcept : kind_(Kind::map), map_(std::move(m)) {}
 
-  bool isNull() const { return std::holds_alternative<std::monostate>(data_); }
-  bool isBool() const { return std::holds_alternative<bool>(data_); }
-  bool isNumber() const { return std::holds_alternative<double>(data_); }
-  bool isText() const { return std::holds_alternative<SavedText>(data_); }
-  bool isList() const { return std::holds_alternative<SavedList>(data_); }
-  bool isMap() const { return std::holds_alternative<SavedMap>(data_); }
+  SavedValue(const SavedValue& other);
+  SavedValue(SavedValue&& other) noexcept {
+    std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof *this);
+    other.emptyAfterMove();
+  }
+  SavedValue& operator=(SavedValue other) noexcept {
+    unsigned char held[sizeof *this];
+    std::memcpy(held, static_cast<const void*>(this), sizeof *this);
+    std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof *this);
+    std::memcpy(static_cast<void*>(&other), held, sizeof *this);
+    return *this;
+  }
+  ~SavedValue() {
+    switch (kind_) {
+      case Kind::text: text_.~SavedText(); break;
+      case Kind::list: list_.~SavedList(); break;
+      case Kind::map: map_.~SavedMap(); break;
+      default: break;
+    }
+  }
 
-  bool asBool() const { return std::get<bool>(data_); }
-  double asNumber() const { return std::get<double>(data_); }
-  const SavedText& asText() const { return std::get<SavedText>(data_); }
-  SavedText& asText() { return std::get<SavedText>(data_); }
-  const SavedList& asList() const { return std::get<SavedList>(data_); }
-  SavedList& asList() { return std::get<SavedList>(data_); }
-  const SavedMap& asMap() const { return std::get<SavedMap>(data_); }
-  SavedMap& asMap() { return std::get<SavedMap>(data_); }
+  Kind kind() const { return kind_; }
+  bool isNull() const { return kind_ == Kind::null; }
+  bool isBool() const { return kind_ == Kind::boolean; }
+  bool isNumber() const { return kind_ == Kind::number; }
+  bool isText() const { return kind_ == Kind::text; }
+  bool isList() const { return kind_ == Kind::list; }
+  bool isMap() const { return kind_ == Kind::map; }
 
-  const Storage& storage() const { return data_; }
+  // Asking a node for another kind than its own throws std::bad_variant_access.
+  bool asBool() const { return expect(Kind::boolean).boolean_; }
+  double asNumber() const { return expect(Kind::number).number_; }
+  const SavedText& asText() const { return expect(Kind::text).text_; }
+  SavedText& asText() { return expect(Kind::text).text_; }
+  const SavedList& asList() const { return expect(Kind::list).list_; }
+  SavedList& asList() { return expect(Kind::list).list_; }
+  const SavedMap& asMap() const { return expect(Kind::map).map_; }
+  SavedMap& asMap() { return expect(Kind::map).map_; }
 
-  friend bool operator==(const SavedValue&, const SavedValue&) = default;
+  friend bool operator==(const SavedValue& a, const SavedValue& b);
 
  private:
-  Storage data_;
+  const SavedValue& expect(Kind kind) const {
+    if (kind_ != kind) throw std::bad_variant_access();
+    return *this;
+  }
+  SavedValue& expect(Kind kind) {
+    if (kind_ != kind) throw std::bad_variant_access();
+    return *this;
+  }
+  // The source of a move keeps its kind, now empty; its old bytes belong to
+  // the new value.
+  void emptyAfterMove() noexcept {
+    if (kind_ == Kind::text) {
+      new (&text_) SavedText();
+    } else if (kind_ >= Kind::list) {
+      new (&list_) SavedList();
+    }
+  }
+
+  Kind kind_;
+  union {
+    bool boolean_;
+    double number_;
+    SavedText text_;
+    SavedList list_;
+    SavedMap map_;
+  };
 };
 
 static_assert(sizeof(SavedValue) == 16);

@@ -9,7 +9,7 @@ namespace quillmark {
 namespace {
 
 TEST(SavedText, HoldsTextsOfEveryLengthAcrossTheInlineLimit) {
-  for (std::size_t length : {0, 1, 6, 7, 8, 15, 16, 300}) {
+  for (std::size_t length : {0, 1, 2, 3, 4, 5, 6, 7, 8, 15, 16, 300}) {
     std::string source;
     for (std::size_t i = 0; i < length; ++i) source += static_cast<char>(i % 3 == 0 ? '\0' : 'a' + i % 26);
     SavedText text(source);
