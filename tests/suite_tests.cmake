@@ -1,11 +1,11 @@
 # Read by CTest before it runs anything: one test per GoogleTest suite of a
-# program, named after both (test_host/HostPorts; suites of two programs may share
-# a name), that runs the suite's cases in turn in one
-# process. Starting a process under the sanitizers costs more than most cases, and
-# a suite's cases share their fixture's needs; a failing case is named in the
-# test's output. The program's own file, read first, sets `program`, `working_dir`,
-# `properties` and `list_file`; the suites are listed again whenever the program,
-# that file or this one is newer than the list.
+# program, named after both (test_host/HostPorts: suites of two programs may
+# share a name), that runs the suite's cases in turn in one process. Starting a
+# process under the sanitizers costs more than most cases; the output names a
+# failing case, and a case that crashes ends the rest of its suite with it.
+# The program's own file, read first, sets `program`, `working_dir`, `properties`
+# and `list_file`; the suites are listed again whenever the program, that file or
+# this one is newer than the list.
 get_filename_component(_name "${program}" NAME)
 if(NOT EXISTS "${program}")
   add_test(${_name}_NOT_BUILT ${_name}_NOT_BUILT)
