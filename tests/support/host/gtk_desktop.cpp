@@ -68,10 +68,6 @@ GtkFileChooser* openChooser() {
 
 }  // namespace quillmark::testing
 
-// Under AddressSanitizer: allocations through the toolkit's libraries, built
-// without frame pointers, need the slow unwinder to be traced to their caller.
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
-
 // What the toolkit's own libraries keep for the whole process (font caches,
 // the web engine's process-wide state, start-up tables) is theirs, not a leak
 // of ours.
