@@ -16,6 +16,8 @@
 // console); the messages go back one after the other as POSTs to ipc/<session>.
 // Where no such server answers, the page shows why nothing else is there.
 
+import { restep } from './beat.js';
+
 const windowBridge = window.webkit?.messageHandlers?.quillmark;
 let post = null;  // set once a bridge is open
 
@@ -95,6 +97,7 @@ function renderTree(html) {
   const root = document.querySelector('app-root');
   const focusWasHere = root.contains(document.activeElement);
   morph(root, next);
+  restep();
   // What held the keyboard's focus is gone (the step or screen gave way to the
   // next): the focus goes to the place the program marks, the new heading,
   // rather than back to the page.
