@@ -1,8 +1,8 @@
 // Quillmark page runtime. The page holds no logic: the program renders its
 // screens as HTML and calls window.quillmark.render(html) with one <app-root>
 // element; the runtime morphs the page's <app-root> into it in place, so the
-// focused element, the caret in a text field, scroll positions and running
-// animations survive a render. Events go back over the bridge as JSON:
+// focused element, the caret in a text field, scroll positions and the steps
+// of what moves (beat.js) survive a render. Events go back over the bridge as JSON:
 //   {event: "ready" | "online" | "visible"}
 //   {action, value}  a click on an element with data-action (value: its
 //                    data-value), a choice in a list with data-action (value:
@@ -15,6 +15,8 @@
 // {query} (load the page again with that query) or {console} (a failure for the
 // console); the messages go back one after the other as POSTs to ipc/<session>.
 // Where no such server answers, the page shows why nothing else is there.
+
+import { restep } from './beat.js';
 
 const windowBridge = window.webkit?.messageHandlers?.quillmark;
 let post = null;  // set once a bridge is open
@@ -95,6 +97,7 @@ function renderTree(html) {
   const root = document.querySelector('app-root');
   const focusWasHere = root.contains(document.activeElement);
   morph(root, next);
+  restep();
   // What held the keyboard's focus is gone (the step or screen gave way to the
   // next): the focus goes to the place the program marks, the new heading,
   // rather than back to the page.

@@ -213,6 +213,35 @@ TEST_F(PageRuntimeTest, ARenderMorphsThePageInPlaceSoFocusCaretAndScrollSurvive)
   EXPECT_EQ(page->problems(), std::vector<std::string>{});
 }
 
+TEST_F(PageRuntimeTest, WhatMovesStepsTogetherOnOneBeatThatRendersKeep) {
+  open();
+  next(1);
+  bool spinning = true;
+  root.body = [&](RenderContext&) {
+    Node body = el("main", {}, {el("span", {{"class", "marker pulse"}}, {text("!")}), el("div", {{"class", "xp busy"}})});
+    if (spinning) body.append(el("span", {{"class", "spinner"}}));
+    return body;
+  };
+  const std::string steps = "[...document.querySelectorAll('.marker, .xp, .spinner')].map(e => e.dataset.beat)";
+  // One beat: the pulse's step is the count of beats modulo its four steps,
+  // the sweep's and the spinner's the same count modulo three.
+  const std::string together = "(([pulse, ...others]) => [...Array(12).keys()].some(n => String(n % 4) === pulse &&"
+                               " others.every(step => step === String(n % 3))))(" + steps + ")";
+  screen.render();
+  EXPECT_EQ(page->evaluate(steps), json::array({"0", "0", "0"}));
+  page->waitFor(steps + "[0] === '3'");
+  EXPECT_TRUE(check(together));
+  // A render takes the attribute off what it morphs and adds new elements without it.
+  spinning = false;
+  screen.render();
+  spinning = true;
+  screen.render();
+  EXPECT_TRUE(check(together)) << page->evaluate(steps);
+  page->waitFor(steps + "[0] === '1'");
+  EXPECT_TRUE(check(together)) << page->evaluate(steps);
+  EXPECT_EQ(page->problems(), std::vector<std::string>{});
+}
+
 TEST_F(PageRuntimeTest, ARenderThatIsNotOneAppRootChangesNothingAndIsLogged) {
   open();
   next(1);

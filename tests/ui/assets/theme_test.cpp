@@ -49,13 +49,16 @@ class ThemeTest : public ::testing::Test {
   testing::TempDir dir;
 };
 
-TEST_F(ThemeTest, MotionStopsWhenTheUserAsksForLess) {
-  const std::string body = "<span class=\"marker pulse\">1</span><div class=\"xp busy\"></div>";
+TEST_F(ThemeTest, TheBeatMovesThePulseAndTheSweepUnlessTheUserAsksForLessMotion) {
+  const std::string body =
+      "<span class=\"marker pulse\" data-beat=\"2\">1</span><span class=\"marker pulse\" data-beat=\"0\">2</span>"
+      "<div class=\"xp busy\" data-beat=\"1\" style=\"width: 100px\"></div>";
   const std::string script =
-      "[getComputedStyle(document.querySelector('.marker')).animationName,"
-      " getComputedStyle(document.querySelector('.xp'), '::before').animationName].join()";
-  EXPECT_EQ(computed(body, script), "marker-pulse,xp-sweep");
-  EXPECT_EQ(computed(body, script, {"--force-prefers-reduced-motion"}), "none,none");
+      "[...[...document.querySelectorAll('.marker')].map(m => getComputedStyle(m).transform),"
+      " getComputedStyle(document.querySelector('.xp'), '::before').transform].join(';')";
+  // Risen; at rest; the 40 % fill in the middle of the bar.
+  EXPECT_EQ(computed(body, script), "matrix(1, 0, 0, 1, 0, -2);none;matrix(1, 0, 0, 1, 30, 0)");
+  EXPECT_EQ(computed(body, script, {"--force-prefers-reduced-motion"}), "none;none;none");
 }
 
 TEST_F(ThemeTest, ToneClassesAndADisabledButtonTakeTheirColours) {
