@@ -98,6 +98,15 @@ bool repeatsAKey(It begin, It end) {
   return false;
 }
 
+// Optimised builds inline the steps of an entry into the table loop. Unoptimised
+// ones (the sanitizers' build) keep them apart: their frames there are large, and
+// inlined into every level of a deeply nested file they would overflow the stack.
+#if defined(__OPTIMIZE__)
+#define QUILLMARK_ENTRY_STEP [[gnu::always_inline]]
+#else
+#define QUILLMARK_ENTRY_STEP
+#endif
+
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool isAscii(std::string_view bytes) {
@@ -126,35 +135,36 @@ class SavedDataParser::TableBuilder {
   void addPositional(SavedValue&& value) {
     ++positional_;
     if (isList_ && positional_ == static_cast<double>(count_ + 1)) {
-      parser_.listScratch_.push_back(std::move(value));
+      parser_.listScratch_.emplace(std::move(value));
       ++count_;
     } else {
       toMap();
-      parser_.mapScratch_.emplace_back(numberText(positional_), std::move(value));
+      SavedText key = numberText(positional_);
+      parser_.mapScratch_.emplace(std::move(key), std::move(value));
     }
   }
 
   void addNamed(SavedText&& name, SavedValue&& value) {
     toMap();
-    parser_.mapScratch_.emplace_back(std::move(name), std::move(value));
+    parser_.mapScratch_.emplace(std::move(name), std::move(value));
   }
 
   void addKeyed(SavedValue&& key, SavedValue&& value) {
     if (isList_ && key.isNumber() && key.asNumber() == static_cast<double>(count_ + 1)) {
-      parser_.listScratch_.push_back(std::move(value));
+      parser_.listScratch_.emplace(std::move(value));
       ++count_;
     } else {
       toMap();
-      parser_.mapScratch_.emplace_back(parser_.keyText(key), std::move(value));
+      SavedText text = parser_.keyText(key);
+      parser_.mapScratch_.emplace(std::move(text), std::move(value));
     }
   }
 
   SavedValue finish() {
     if (!isList_) return parser_.uniqueEntries(mapStart_);
     auto& scratch = parser_.listScratch_;
-    auto first = scratch.begin() + static_cast<std::ptrdiff_t>(listStart_);
-    SavedList list(std::make_move_iterator(first), std::make_move_iterator(scratch.end()), &parser_.pool_);
-    scratch.erase(first, scratch.end());
+    SavedList list = SavedList::adopt(scratch.at(listStart_), scratch.end(), &parser_.pool_);
+    scratch.forgetFrom(listStart_);
     return list;
   }
 
@@ -167,9 +177,11 @@ class SavedDataParser::TableBuilder {
     isList_ = false;
     auto& scratch = parser_.listScratch_;
     for (std::size_t i = listStart_; i < scratch.size(); ++i) {
-      parser_.mapScratch_.emplace_back(numberText(static_cast<double>(i - listStart_ + 1)), std::move(scratch[i]));
+      SavedText key = numberText(static_cast<double>(i - listStart_ + 1));
+      parser_.mapScratch_.emplace(std::move(key), std::move(*scratch.at(i)));
     }
-    scratch.resize(listStart_);
+    std::destroy(scratch.at(listStart_), scratch.end());
+    scratch.forgetFrom(listStart_);
   }
 
   SavedDataParser& parser_;
@@ -189,8 +201,9 @@ RootMap SavedDataParser::file() {
     skip();
     if (pos_ >= src_.size() || src_[pos_] != '=') fail("expected `=`");
     ++pos_;
+    SavedText key(*root, &pool_);
     SavedValue v = value(0);
-    mapScratch_.emplace_back(*root, std::move(v));
+    mapScratch_.emplace(std::move(key), std::move(v));
     skip();
     if (pos_ < src_.size() && src_[pos_] == ';') {
       ++pos_;
@@ -200,7 +213,7 @@ RootMap SavedDataParser::file() {
   return uniqueEntries(first);
 }
 
-void SavedDataParser::skip() {
+QUILLMARK_ENTRY_STEP void SavedDataParser::skip() {
   // Most tokens follow one another directly or across one space, as around
   // the `=` of every entry the game writes, or across a line break and the
   // next line's tabs, as between its entries.
@@ -292,7 +305,7 @@ std::optional<std::string_view> SavedDataParser::name() {
   return src_.substr(start, end - start);
 }
 
-std::optional<double> SavedDataParser::number() {
+QUILLMARK_ENTRY_STEP std::optional<double> SavedDataParser::number() {
   const std::size_t n = src_.size();
   const std::size_t start = pos_;
   auto digitsFrom = [&](std::size_t i, unsigned char cls) {
@@ -347,11 +360,7 @@ std::optional<double> SavedDataParser::number() {
 }
 
 // Whether a quote byte of this kind stands anywhere at or after `from`.
-bool SavedDataParser::quoteFollows(char quote, std::size_t from) {
-  auto& last = lastQuote_[quote == '"' ? 0 : 1];
-  if (!last) last = src_.rfind(quote);
-  return *last != std::string_view::npos && *last >= from;
-}
+QUILLMARK_ENTRY_STEP bool SavedDataParser::quoteFollows(char quote, std::size_t from) { return from < quotesEnd_[quote == '"' ? 0 : 1]; }
 
 std::string_view SavedDataParser::quoted(char quote) {
   bool ascii;
@@ -432,7 +441,7 @@ std::string_view SavedDataParser::quoted(char quote, bool& ascii) {
   }
 }
 
-SavedText SavedDataParser::readText(char quote) {
+QUILLMARK_ENTRY_STEP SavedText SavedDataParser::readText(char quote) {
   // Most strings, and nearly every key, are plain ASCII without escapes: their
   // bytes are their text, read in one pass.
   const std::size_t from = pos_ + 1;
@@ -450,7 +459,7 @@ SavedText SavedDataParser::readText(char quote) {
   return textOf(bytes, ascii);
 }
 
-SavedValue SavedDataParser::value(int depth) {
+QUILLMARK_ENTRY_STEP SavedValue SavedDataParser::value(int depth) {
   if (depth > kMaxDepth) fail("tables nested too deep");
   skip();
   if (pos_ >= src_.size()) fail("expected a value");
@@ -554,13 +563,13 @@ SavedText SavedDataParser::keyText(SavedValue& key) {
 // directly and, with no repeat (nearly always), move into their block at once;
 // large ones and those with a repeat index their keys, so the cost stays linear.
 SavedMap SavedDataParser::uniqueEntries(std::size_t first) {
-  const auto begin = mapScratch_.begin() + static_cast<std::ptrdiff_t>(first);
-  const auto end = mapScratch_.end();
+  auto* const begin = mapScratch_.at(first);
+  auto* const end = mapScratch_.end();
   const std::size_t count = mapScratch_.size() - first;
   SavedMap entries;
   constexpr std::size_t kDirectLimit = 16;
   if (count <= kDirectLimit && !repeatsAKey(begin, end)) {
-    entries = SavedMap(std::make_move_iterator(begin), std::make_move_iterator(end), &pool_);
+    entries = SavedMap::adopt(begin, end, &pool_);
   } else {
     // The views point into `entries`, which never reallocates (reserved here).
     entries.reserve(count, &pool_);
@@ -577,8 +586,9 @@ SavedMap SavedDataParser::uniqueEntries(std::size_t first) {
     if (entries.size() < count) {
       entries = SavedMap(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()), &pool_);
     }
+    std::destroy(begin, end);
   }
-  mapScratch_.erase(begin, end);
+  mapScratch_.forgetFrom(first);
   return entries;
 }
 
