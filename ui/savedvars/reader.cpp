@@ -80,18 +80,13 @@ double outOfRange(std::string_view text) {
   return magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
 }
 
-std::size_t keySketch(std::string_view key) {
-  if (key.empty()) return 0;
-  return key.size() + 13 * static_cast<unsigned char>(key.front()) + 7 * static_cast<unsigned char>(key.back());
-}
-
 // Whether two of a few entries share a key, found by comparing keys directly
 // behind one bit per key sketch: a key whose bit is still clear is no repeat.
 template <typename It>
 bool repeatsAKey(It begin, It end) {
   std::uint64_t seen = 0;
   for (auto it = begin; it != end; ++it) {
-    std::uint64_t bit = std::uint64_t{1} << (keySketch(it->first) & 63);
+    std::uint64_t bit = std::uint64_t{1} << (it->first.sketch() * 0x9E3779B97F4A7C15u >> 58);
     if ((seen & bit) && std::any_of(begin, it, [&](const auto& e) { return e.first == it->first; })) return true;
     seen |= bit;
   }
