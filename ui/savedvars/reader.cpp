@@ -506,12 +506,16 @@ SavedValue SavedDataParser::table(int depth) {
       const bool quotedKey = depth <= kMaxDepth && pos_ < n && (src_[pos_] == '"' || src_[pos_] == '\'');
       SavedText text = quotedKey ? readText(src_[pos_]) : SavedText();
       SavedValue key = quotedKey ? SavedValue() : value(depth);
-      skip();
-      if (pos_ >= n || src_[pos_] != ']') fail("expected `]`");
-      ++pos_;
-      skip();
-      if (pos_ >= n || src_[pos_] != '=') fail("expected `=`");
-      ++pos_;
+      if (src_.compare(pos_, 4, "] = ") == 0) {
+        pos_ += 4;  // as the game writes it
+      } else {
+        skip();
+        if (pos_ >= n || src_[pos_] != ']') fail("expected `]`");
+        ++pos_;
+        skip();
+        if (pos_ >= n || src_[pos_] != '=') fail("expected `=`");
+        ++pos_;
+      }
       if (quotedKey) {
         entries.addNamed(std::move(text), value(depth));
       } else {
