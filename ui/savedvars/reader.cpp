@@ -80,23 +80,27 @@ double outOfRange(std::string_view text) {
   return magnitude + exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
 }
 
-std::size_t keySketch(std::string_view key) {
-  if (key.empty()) return 0;
-  return key.size() + 13 * static_cast<unsigned char>(key.front()) + 7 * static_cast<unsigned char>(key.back());
-}
-
 // Whether two of a few entries share a key, found by comparing keys directly
 // behind one bit per key sketch: a key whose bit is still clear is no repeat.
 template <typename It>
 bool repeatsAKey(It begin, It end) {
   std::uint64_t seen = 0;
   for (auto it = begin; it != end; ++it) {
-    std::uint64_t bit = std::uint64_t{1} << (keySketch(it->first) & 63);
+    std::uint64_t bit = std::uint64_t{1} << (it->first.sketch() * 0x9E3779B97F4A7C15u >> 58);
     if ((seen & bit) && std::any_of(begin, it, [&](const auto& e) { return e.first == it->first; })) return true;
     seen |= bit;
   }
   return false;
 }
+
+// Optimised builds inline the steps of an entry into the table loop. Unoptimised
+// ones (the sanitizers' build) keep them apart: their frames there are large, and
+// inlined into every level of a deeply nested file they would overflow the stack.
+#if defined(__OPTIMIZE__)
+#define QUILLMARK_ENTRY_STEP [[gnu::always_inline]]
+#else
+#define QUILLMARK_ENTRY_STEP
+#endif
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -126,35 +130,36 @@ class SavedDataParser::TableBuilder {
   void addPositional(SavedValue&& value) {
     ++positional_;
     if (isList_ && positional_ == static_cast<double>(count_ + 1)) {
-      parser_.listScratch_.push_back(std::move(value));
+      parser_.listScratch_.emplace(std::move(value));
       ++count_;
     } else {
       toMap();
-      parser_.mapScratch_.emplace_back(numberText(positional_), std::move(value));
+      SavedText key = numberText(positional_);
+      parser_.mapScratch_.emplace(std::move(key), std::move(value));
     }
   }
 
   void addNamed(SavedText&& name, SavedValue&& value) {
     toMap();
-    parser_.mapScratch_.emplace_back(std::move(name), std::move(value));
+    parser_.mapScratch_.emplace(std::move(name), std::move(value));
   }
 
   void addKeyed(SavedValue&& key, SavedValue&& value) {
     if (isList_ && key.isNumber() && key.asNumber() == static_cast<double>(count_ + 1)) {
-      parser_.listScratch_.push_back(std::move(value));
+      parser_.listScratch_.emplace(std::move(value));
       ++count_;
     } else {
       toMap();
-      parser_.mapScratch_.emplace_back(parser_.keyText(key), std::move(value));
+      SavedText text = parser_.keyText(key);
+      parser_.mapScratch_.emplace(std::move(text), std::move(value));
     }
   }
 
   SavedValue finish() {
     if (!isList_) return parser_.uniqueEntries(mapStart_);
     auto& scratch = parser_.listScratch_;
-    auto first = scratch.begin() + static_cast<std::ptrdiff_t>(listStart_);
-    SavedList list(std::make_move_iterator(first), std::make_move_iterator(scratch.end()), &parser_.pool_);
-    scratch.erase(first, scratch.end());
+    SavedList list = SavedList::adopt(scratch.at(listStart_), scratch.end(), &parser_.pool_);
+    scratch.forgetFrom(listStart_);
     return list;
   }
 
@@ -167,9 +172,11 @@ class SavedDataParser::TableBuilder {
     isList_ = false;
     auto& scratch = parser_.listScratch_;
     for (std::size_t i = listStart_; i < scratch.size(); ++i) {
-      parser_.mapScratch_.emplace_back(numberText(static_cast<double>(i - listStart_ + 1)), std::move(scratch[i]));
+      SavedText key = numberText(static_cast<double>(i - listStart_ + 1));
+      parser_.mapScratch_.emplace(std::move(key), std::move(*scratch.at(i)));
     }
-    scratch.resize(listStart_);
+    std::destroy(scratch.at(listStart_), scratch.end());
+    scratch.forgetFrom(listStart_);
   }
 
   SavedDataParser& parser_;
@@ -189,8 +196,9 @@ RootMap SavedDataParser::file() {
     skip();
     if (pos_ >= src_.size() || src_[pos_] != '=') fail("expected `=`");
     ++pos_;
+    SavedText key(*root, &pool_);
     SavedValue v = value(0);
-    mapScratch_.emplace_back(*root, std::move(v));
+    mapScratch_.emplace(std::move(key), std::move(v));
     skip();
     if (pos_ < src_.size() && src_[pos_] == ';') {
       ++pos_;
@@ -200,7 +208,7 @@ RootMap SavedDataParser::file() {
   return uniqueEntries(first);
 }
 
-void SavedDataParser::skip() {
+QUILLMARK_ENTRY_STEP void SavedDataParser::skip() {
   // Most tokens follow one another directly or across one space, as around
   // the `=` of every entry the game writes, or across a line break and the
   // next line's tabs, as between its entries.
@@ -292,7 +300,7 @@ std::optional<std::string_view> SavedDataParser::name() {
   return src_.substr(start, end - start);
 }
 
-std::optional<double> SavedDataParser::number() {
+QUILLMARK_ENTRY_STEP std::optional<double> SavedDataParser::number() {
   const std::size_t n = src_.size();
   const std::size_t start = pos_;
   auto digitsFrom = [&](std::size_t i, unsigned char cls) {
@@ -347,11 +355,7 @@ std::optional<double> SavedDataParser::number() {
 }
 
 // Whether a quote byte of this kind stands anywhere at or after `from`.
-bool SavedDataParser::quoteFollows(char quote, std::size_t from) {
-  auto& last = lastQuote_[quote == '"' ? 0 : 1];
-  if (!last) last = src_.rfind(quote);
-  return *last != std::string_view::npos && *last >= from;
-}
+QUILLMARK_ENTRY_STEP bool SavedDataParser::quoteFollows(char quote, std::size_t from) { return from < quotesEnd_[quote == '"' ? 0 : 1]; }
 
 std::string_view SavedDataParser::quoted(char quote) {
   bool ascii;
@@ -432,7 +436,7 @@ std::string_view SavedDataParser::quoted(char quote, bool& ascii) {
   }
 }
 
-SavedText SavedDataParser::readText(char quote) {
+QUILLMARK_ENTRY_STEP SavedText SavedDataParser::readText(char quote) {
   // Most strings, and nearly every key, are plain ASCII without escapes: their
   // bytes are their text, read in one pass.
   const std::size_t from = pos_ + 1;
@@ -450,7 +454,7 @@ SavedText SavedDataParser::readText(char quote) {
   return textOf(bytes, ascii);
 }
 
-SavedValue SavedDataParser::value(int depth) {
+QUILLMARK_ENTRY_STEP SavedValue SavedDataParser::value(int depth) {
   if (depth > kMaxDepth) fail("tables nested too deep");
   skip();
   if (pos_ >= src_.size()) fail("expected a value");
@@ -502,12 +506,16 @@ SavedValue SavedDataParser::table(int depth) {
       const bool quotedKey = depth <= kMaxDepth && pos_ < n && (src_[pos_] == '"' || src_[pos_] == '\'');
       SavedText text = quotedKey ? readText(src_[pos_]) : SavedText();
       SavedValue key = quotedKey ? SavedValue() : value(depth);
-      skip();
-      if (pos_ >= n || src_[pos_] != ']') fail("expected `]`");
-      ++pos_;
-      skip();
-      if (pos_ >= n || src_[pos_] != '=') fail("expected `=`");
-      ++pos_;
+      if (src_.compare(pos_, 4, "] = ") == 0) {
+        pos_ += 4;  // as the game writes it
+      } else {
+        skip();
+        if (pos_ >= n || src_[pos_] != ']') fail("expected `]`");
+        ++pos_;
+        skip();
+        if (pos_ >= n || src_[pos_] != '=') fail("expected `=`");
+        ++pos_;
+      }
       if (quotedKey) {
         entries.addNamed(std::move(text), value(depth));
       } else {
@@ -554,13 +562,13 @@ SavedText SavedDataParser::keyText(SavedValue& key) {
 // directly and, with no repeat (nearly always), move into their block at once;
 // large ones and those with a repeat index their keys, so the cost stays linear.
 SavedMap SavedDataParser::uniqueEntries(std::size_t first) {
-  const auto begin = mapScratch_.begin() + static_cast<std::ptrdiff_t>(first);
-  const auto end = mapScratch_.end();
+  auto* const begin = mapScratch_.at(first);
+  auto* const end = mapScratch_.end();
   const std::size_t count = mapScratch_.size() - first;
   SavedMap entries;
   constexpr std::size_t kDirectLimit = 16;
   if (count <= kDirectLimit && !repeatsAKey(begin, end)) {
-    entries = SavedMap(std::make_move_iterator(begin), std::make_move_iterator(end), &pool_);
+    entries = SavedMap::adopt(begin, end, &pool_);
   } else {
     // The views point into `entries`, which never reallocates (reserved here).
     entries.reserve(count, &pool_);
@@ -577,8 +585,9 @@ SavedMap SavedDataParser::uniqueEntries(std::size_t first) {
     if (entries.size() < count) {
       entries = SavedMap(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()), &pool_);
     }
+    std::destroy(begin, end);
   }
-  mapScratch_.erase(begin, end);
+  mapScratch_.forgetFrom(first);
   return entries;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "ui/savedvars/saved_block.hpp"
+#include "ui/savedvars/saved_scratch.hpp"
 #include "ui/savedvars/saved_value.hpp"
 
 #include <cstddef>
@@ -33,7 +34,10 @@ class SavedDataParser {
  public:
   static constexpr int kMaxDepth = 200;
 
-  explicit SavedDataParser(std::string_view src) : src_(src), solidEnd_(src.find_last_not_of(" \t\n\r\v\f") + 1) {}
+  explicit SavedDataParser(std::string_view src)
+      : src_(src),
+        solidEnd_(src.find_last_not_of(" \t\n\r\v\f") + 1),
+        quotesEnd_{src.rfind('"') + 1, src.rfind('\'') + 1} {}
   SavedDataParser(const SavedDataParser&) = delete;
   SavedDataParser& operator=(const SavedDataParser&) = delete;
 
@@ -85,13 +89,14 @@ class SavedDataParser {
   std::size_t solidEnd_;
   // Carves the tree's blocks; each chunk goes back to the heap with its last block.
   SavedBlockPool pool_;
-  // Where the last `"` and `'` of the text stand, found once when first needed.
-  std::optional<std::size_t> lastQuote_[2];
+  // Behind the last `"` and the last `'` of the text (0 without one): a quote
+  // opened before it ends at the latest there, so its scan needs no bound.
+  std::size_t quotesEnd_[2];
   std::string escaped_;  // a quoted string's bytes when it holds escapes
   // Entries of the tables being read, innermost on top; each finished table
-  // moves its own into a vector of exactly its size.
-  std::vector<SavedValue> listScratch_;
-  std::vector<SavedMap::value_type> mapScratch_;
+  // takes its own into a block of exactly its size.
+  SavedScratch<SavedValue> listScratch_;
+  SavedScratch<SavedMap::value_type> mapScratch_;
   std::size_t tableKeys_ = 0;
 };
 

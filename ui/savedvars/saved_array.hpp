@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <limits>
@@ -52,6 +53,18 @@ class SavedArray {
     if (count == 0) return;
     std::uninitialized_copy(first, last, block_->items());
     block_->size = static_cast<std::uint32_t>(count);
+  }
+  // Takes the elements of the range by copying their bytes into a block from
+  // the pool: the range is left as raw storage that nobody destroys. Only for
+  // elements that are their bytes alone, with no pointer into themselves.
+  static SavedArray adopt(T* first, T* last, SavedBlockPool* pool) {
+    SavedArray items;
+    const auto count = static_cast<size_type>(last - first);
+    if (count == 0) return items;
+    items.reserve(count, pool);
+    std::memcpy(static_cast<void*>(items.block_->items()), static_cast<const void*>(first), sizeof(T) * count);
+    items.block_->size = static_cast<std::uint32_t>(count);
+    return items;
   }
   SavedArray(const SavedArray& other) : SavedArray(other.begin(), other.end()) {}
   SavedArray(SavedArray&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}

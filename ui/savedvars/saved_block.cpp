@@ -25,19 +25,15 @@ struct SavedBlockPool::Chunk {
 
 namespace {
 
-constexpr std::size_t kChunkBytes = 256 * 1024;
-// Larger blocks (a long list, a long text) go to the heap: they would leave too
-// much of a chunk unused.
-constexpr std::size_t kLargestCarved = kChunkBytes / 16;
 constexpr std::size_t kPrefix = sizeof(void*);
 
-void* heapBlock(std::size_t bytes) {
+}  // namespace
+
+void* heapSavedBlock(std::size_t bytes) {
   auto* prefix = static_cast<void**>(::operator new(kPrefix + bytes));
   *prefix = nullptr;
   return prefix + 1;
 }
-
-}  // namespace
 
 SavedBlockPool::~SavedBlockPool() { leaveChunk(); }
 
@@ -48,25 +44,15 @@ void SavedBlockPool::leaveChunk() noexcept {
   carved_ = 0;
 }
 
-void* SavedBlockPool::allocate(std::size_t bytes) {
-  std::size_t need = kPrefix + ((bytes + 7) & ~std::size_t{7});
-  if (need > kLargestCarved) return heapBlock(bytes);
-  if (static_cast<std::size_t>(end_ - next_) < need) {
-    leaveChunk();
-    char* memory = static_cast<char*>(::operator new(kChunkBytes));
-    chunk_ = new (memory) Chunk;
-    next_ = memory + ((sizeof(Chunk) + 7) & ~std::size_t{7});
-    end_ = memory + kChunkBytes;
-  }
-  auto* prefix = reinterpret_cast<Chunk**>(next_);
-  *prefix = chunk_;
-  next_ += need;
-  ++carved_;
-  return prefix + 1;
-}
-
-void* allocateSavedBlock(std::size_t bytes, SavedBlockPool* pool) {
-  return pool ? pool->allocate(bytes) : heapBlock(bytes);
+// A block too large to carve, or the first of a fresh chunk.
+void* SavedBlockPool::allocateElsewhere(std::size_t bytes) {
+  if (kPrefix + ((bytes + 7) & ~std::size_t{7}) > kLargestCarved) return heapSavedBlock(bytes);
+  leaveChunk();
+  char* memory = static_cast<char*>(::operator new(kChunkBytes));
+  chunk_ = new (memory) Chunk;
+  next_ = memory + ((sizeof(Chunk) + 7) & ~std::size_t{7});
+  end_ = memory + kChunkBytes;
+  return allocate(bytes);
 }
 
 void releaseSavedBlock(void* block) noexcept {

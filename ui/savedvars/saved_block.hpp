@@ -22,8 +22,23 @@ class SavedBlockPool {
   friend void* allocateSavedBlock(std::size_t bytes, SavedBlockPool* pool);
   friend void releaseSavedBlock(void* block) noexcept;
 
-  void* allocate(std::size_t bytes);
+  // Most blocks fit into the current chunk: a pointer bump, inline.
+  void* allocate(std::size_t bytes) {
+    const std::size_t need = sizeof(void*) + ((bytes + 7) & ~std::size_t{7});
+    if (need > kLargestCarved || need > static_cast<std::size_t>(end_ - next_)) return allocateElsewhere(bytes);
+    auto* prefix = reinterpret_cast<Chunk**>(next_);
+    *prefix = chunk_;
+    next_ += need;
+    ++carved_;
+    return prefix + 1;
+  }
+  void* allocateElsewhere(std::size_t bytes);
   void leaveChunk() noexcept;
+
+  static constexpr std::size_t kChunkBytes = 256 * 1024;
+  // Larger blocks (a long list, a long text) go to the heap: they would leave too
+  // much of a chunk unused.
+  static constexpr std::size_t kLargestCarved = kChunkBytes / 16;
 
   Chunk* chunk_ = nullptr;
   char* next_ = nullptr;
@@ -31,8 +46,12 @@ class SavedBlockPool {
   std::size_t carved_ = 0;  // blocks taken from the current chunk
 };
 
+void* heapSavedBlock(std::size_t bytes);
+
 // A block of `bytes` bytes aligned to 8, from the pool or, without one, the heap.
-void* allocateSavedBlock(std::size_t bytes, SavedBlockPool* pool = nullptr);
+inline void* allocateSavedBlock(std::size_t bytes, SavedBlockPool* pool = nullptr) {
+  return pool ? pool->allocate(bytes) : heapSavedBlock(bytes);
+}
 void releaseSavedBlock(void* block) noexcept;
 
 }  // namespace quillmark

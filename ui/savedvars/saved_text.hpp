@@ -74,6 +74,17 @@ class SavedText {
   operator std::string_view() const { return view(); }
   operator std::string() const { return std::string(view()); }
 
+  // A number that equal texts share, cheap to take: an inline text's word
+  // itself, or a longer text's length with its first and last bytes.
+  std::uint64_t sketch() const {
+    std::uint64_t word;
+    std::memcpy(&word, bytes_, sizeof word);
+    if (isInline()) return word;
+    const char* text = block() + kSizeBytes;
+    const std::size_t n = size();
+    return n + 13 * static_cast<unsigned char>(text[0]) + 7 * static_cast<unsigned char>(text[n - 1]);
+  }
+
   // Inline texts keep their unused bytes zero, so equal inline texts have equal
   // bytes, and a text never shares its heap block.
   friend bool operator==(const SavedText& a, const SavedText& b) {
