@@ -4,6 +4,7 @@
 #include "host/large_stack_thread.hpp"
 #include "host/host_token_vault.hpp"
 #include "host/page_session.hpp"
+#include "platform/chunk_pages.hpp"
 #include "platform/embedded_assets.hpp"
 #include "platform/fail_fast.hpp"
 #include "platform/linux/child_environment.hpp"
@@ -57,6 +58,7 @@ void run() {
   // is given back neither on free nor by malloc_trim: four workers kept up to
   // four files' worth. A fixed bound keeps large blocks out of the arenas.
   mallopt(M_MMAP_THRESHOLD, kOwnPagesFrom);
+  setSavedChunkPages(chunkPages());
   ApplicationBuilder builder;
   auto scopes = std::make_unique<PersistedScopeService>();
   PersistedScopeService* grantedFolders = scopes.get();
