@@ -77,6 +77,7 @@ class SavedDataParser {
   SavedText readText(char quote);
   std::size_t closingBracket(int level);
   bool quoteFollows(char quote, std::size_t from);
+  std::size_t runEnd(std::size_t i, char quote) const;
   SavedText keyText(SavedValue& key);
   SavedMap uniqueEntries(std::size_t first);
 
