@@ -1,6 +1,6 @@
-// The host's pages for the reader's chunks: a large tree spans chunks of every
-// size, the largest aligned for huge pages, and each chunk stays mapped while a
-// value taken out of the tree still holds a block of it.
+// The host's pages for the reader's chunks: chunks of every size are writable,
+// the largest aligned for huge pages, and a chunk stays mapped while a value
+// taken out of the tree still holds a block of it.
 #include "platform/chunk_pages.hpp"
 
 #include "ui/savedvars/reader.hpp"
