@@ -511,6 +511,21 @@ QUILLMARK_ENTRY_STEP SavedValue SavedDataParser::value(int depth) {
   fail("unexpected `" + std::string(*word) + "`");
 }
 
+// The `]` and `=` behind a bracketed key.
+QUILLMARK_ENTRY_STEP void SavedDataParser::keyEnd() {
+  const std::size_t n = src_.size();
+  if (n - pos_ >= 4 && std::memcmp(src_.data() + pos_, "] = ", 4) == 0) {
+    pos_ += 4;  // as the game writes it
+    return;
+  }
+  skip();
+  if (pos_ >= n || src_[pos_] != ']') fail("expected `]`");
+  ++pos_;
+  skip();
+  if (pos_ >= n || src_[pos_] != '=') fail("expected `=`");
+  ++pos_;
+}
+
 SavedValue SavedDataParser::table(int depth) {
   const std::size_t n = src_.size();
   ++pos_;  // the `{`
@@ -525,22 +540,13 @@ SavedValue SavedDataParser::table(int depth) {
     if (pos_ < n && src_[pos_] == '[' && (pos_ + 1 >= n || (src_[pos_ + 1] != '[' && src_[pos_ + 1] != '='))) {
       ++pos_;
       // The game writes every key this way; a quoted key needs no SavedValue.
-      const bool quotedKey = depth <= kMaxDepth && pos_ < n && (src_[pos_] == '"' || src_[pos_] == '\'');
-      SavedText text = quotedKey ? readText(src_[pos_]) : SavedText();
-      SavedValue key = quotedKey ? SavedValue() : value(depth);
-      if (n - pos_ >= 4 && std::memcmp(src_.data() + pos_, "] = ", 4) == 0) {
-        pos_ += 4;  // as the game writes it
-      } else {
-        skip();
-        if (pos_ >= n || src_[pos_] != ']') fail("expected `]`");
-        ++pos_;
-        skip();
-        if (pos_ >= n || src_[pos_] != '=') fail("expected `=`");
-        ++pos_;
-      }
-      if (quotedKey) {
+      if (depth <= kMaxDepth && pos_ < n && (src_[pos_] == '"' || src_[pos_] == '\'')) {
+        SavedText text = readText(src_[pos_]);
+        keyEnd();
         entries.addNamed(std::move(text), value(depth));
       } else {
+        SavedValue key = value(depth);
+        keyEnd();
         if (key.isNull()) fail("a nil key");
         entries.addKeyed(std::move(key), value(depth));
       }

@@ -79,6 +79,7 @@ class SavedDataParser {
   std::size_t closingBracket(int level);
   bool quoteFollows(char quote, std::size_t from);
   std::size_t runEnd(std::size_t i, char quote) const;
+  void keyEnd();
   SavedText keyText(SavedValue& key);
   SavedMap uniqueEntries(std::size_t first);
 
