@@ -140,7 +140,7 @@ class SavedDataParser::TableBuilder {
   explicit TableBuilder(SavedDataParser& parser)
       : parser_(parser), listStart_(parser.listScratch_.size()), mapStart_(parser.mapScratch_.size()) {}
 
-  void addPositional(SavedValue&& value) {
+  QUILLMARK_ENTRY_STEP void addPositional(SavedValue&& value) {
     ++positional_;
     if (isList_ && positional_ == static_cast<double>(count_ + 1)) {
       parser_.listScratch_.emplace(std::move(value));
