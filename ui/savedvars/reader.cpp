@@ -468,7 +468,9 @@ QUILLMARK_ENTRY_STEP SavedText SavedDataParser::readText(char quote) {
     const std::size_t i = runEnd(from, quote);
     if (src_[i] == quote) {
       pos_ = i + 1;
-      return SavedText(src_.substr(from, i - from), &pool_);
+      const std::size_t size = i - from;
+      if (size <= 7 && from + 8 <= src_.size()) return SavedText::shortFollowed(src_.data() + from, size);
+      return SavedText(src_.substr(from, size), &pool_);
     }
   }
   bool ascii;
