@@ -1,6 +1,7 @@
 #include "platform/chunk_pages.hpp"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <new>
@@ -26,12 +27,23 @@ void* mapHugePages(std::size_t bytes) {
   return reinterpret_cast<void*>(aligned);
 }
 
+// The whole pages of an unused end: a huge page that holds blocks keeps only the
+// small pages they touch.
+void trimPages(void* from, std::size_t bytes) noexcept {
+  static const auto kPage = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(from);
+  const std::uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
+  const std::uintptr_t end = (start + bytes) & ~(kPage - 1);
+  if (first < end) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+}
+
 }  // namespace
 
 SavedChunkPages chunkPages() {
   return {
       [](std::size_t bytes) { return bytes % kHugePage == 0 ? mapHugePages(bytes) : mapPages(bytes); },
       [](void* chunk, std::size_t bytes) noexcept { munmap(chunk, bytes); },
+      trimPages,
   };
 }
 

@@ -24,6 +24,20 @@ TEST(ChunkPages, ChunksAreWritableAndTheLargestAlignedToTheirSize) {
   }
 }
 
+TEST(ChunkPages, TrimmingGivesBackTheWholePagesOfAChunksEndAndKeepsWhatLiesBefore) {
+  const SavedChunkPages pages = chunkPages();
+  constexpr std::size_t kBytes = std::size_t{2} << 20;
+  auto* chunk = static_cast<unsigned char*>(pages.map(kBytes));
+  std::memset(chunk, 0x5A, kBytes);
+  constexpr std::size_t kUsed = 100000;  // not on a page's bound
+  pages.trim(chunk + kUsed, kBytes - kUsed);
+  EXPECT_EQ(chunk[kUsed - 1], 0x5A);
+  EXPECT_EQ(chunk[kUsed], 0x5A);  // in the page that holds the last used byte
+  EXPECT_EQ(chunk[kBytes / 2], 0);
+  EXPECT_EQ(chunk[kBytes - 1], 0);
+  pages.unmap(chunk, kBytes);
+}
+
 TEST(ChunkPages, ATreeOnThesePagesReadsAsOnTheHeapAndItsValuesOutliveIt) {
   std::string lua = "Records = {\n";
   for (int i = 0; i < 40000; ++i) {

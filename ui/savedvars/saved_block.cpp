@@ -17,16 +17,16 @@ struct SavedBlockPool::Chunk {
   static constexpr std::int64_t kOpen = std::int64_t{1} << 40;
   std::atomic<std::int64_t> held{kOpen};
   std::size_t bytes;  // this header included
-  void (*unmap)(void* chunk, std::size_t bytes) noexcept;
+  SavedChunkPages pages;  // where it came from
 
-  Chunk(std::size_t size, void (*giveBack)(void*, std::size_t) noexcept) : bytes(size), unmap(giveBack) {}
+  Chunk(std::size_t size, SavedChunkPages from) : bytes(size), pages(from) {}
 
   void drop(std::int64_t count) noexcept {
     if (held.fetch_sub(count, std::memory_order_acq_rel) == count) {
       const std::size_t size = bytes;
-      auto* giveBack = unmap;
+      auto* unmap = pages.unmap;
       this->~Chunk();
-      giveBack(this, size);
+      unmap(this, size);
     }
   }
 };
@@ -38,6 +38,7 @@ constexpr std::size_t kPrefix = sizeof(void*);
 SavedChunkPages chunkPages{
     [](std::size_t bytes) { return ::operator new(bytes); },
     [](void* chunk, std::size_t) noexcept { ::operator delete(chunk); },
+    [](void*, std::size_t) noexcept {},
 };
 
 }  // namespace
@@ -52,8 +53,10 @@ void* heapSavedBlock(std::size_t bytes) {
 
 SavedBlockPool::~SavedBlockPool() { leaveChunk(); }
 
+// The chunk's unused end goes back before its blocks may take the chunk along.
 void SavedBlockPool::leaveChunk() noexcept {
   if (!chunk_) return;
+  chunk_->pages.trim(next_, static_cast<std::size_t>(end_ - next_));
   chunk_->drop(Chunk::kOpen - static_cast<std::int64_t>(carved_));
   chunk_ = nullptr;
   carved_ = 0;
@@ -66,7 +69,7 @@ void* SavedBlockPool::allocateElsewhere(std::size_t bytes) {
   void* memory = chunkPages.map(size);
   nextChunkBytes_ = std::min(2 * size, kLargestChunkBytes);
   leaveChunk();
-  chunk_ = new (memory) Chunk(size, chunkPages.unmap);
+  chunk_ = new (memory) Chunk(size, chunkPages);
   next_ = static_cast<char*>(memory) + ((sizeof(Chunk) + 7) & ~std::size_t{7});
   end_ = static_cast<char*>(memory) + size;
   return allocate(bytes);

@@ -22,6 +22,8 @@ namespace quillmark {
 struct SavedChunkPages {
   void* (*map)(std::size_t bytes);  // aligned to 8 at least; throws std::bad_alloc
   void (*unmap)(void* chunk, std::size_t bytes) noexcept;
+  // Gives back what it can of the unused end of a chunk the pool has left.
+  void (*trim)(void* from, std::size_t bytes) noexcept;
 };
 // Gives the pages set before.
 SavedChunkPages setSavedChunkPages(SavedChunkPages pages);
