@@ -6,7 +6,7 @@
 //   reader_bench --read-file FILE          reads and parses it once, as the upload
 //                                          does, and prints the time and peak memory
 #include "bench/saved_data_generator.hpp"
-#include "platform/chunk_pages.hpp"
+#include "platform/linux/chunk_pages.hpp"
 #include "ui/savedvars/reader.hpp"
 
 #include <benchmark/benchmark.h>

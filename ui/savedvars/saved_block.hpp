@@ -18,7 +18,7 @@ namespace quillmark {
 
 // Where the pools' chunks come from, set before the first parse; a chunk goes
 // back where it came from. The host maps pages of their own for them
-// (platform/chunk_pages.hpp), so that a large tree's 2 MiB chunks can be huge pages.
+// (platform/linux/chunk_pages.hpp), so that a large tree's 2 MiB chunks can be huge pages.
 struct SavedChunkPages {
   void* (*map)(std::size_t bytes);  // aligned to 8 at least; throws std::bad_alloc
   void (*unmap)(void* chunk, std::size_t bytes) noexcept;

@@ -1,7 +1,7 @@
 // The host's pages for the reader's chunks: chunks of every size are writable,
 // the largest aligned for huge pages, and a chunk stays mapped while a value
 // taken out of the tree still holds a block of it.
-#include "platform/chunk_pages.hpp"
+#include "platform/linux/chunk_pages.hpp"
 
 #include "ui/savedvars/reader.hpp"
 

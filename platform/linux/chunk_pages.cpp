@@ -1,4 +1,4 @@
-#include "platform/chunk_pages.hpp"
+#include "platform/linux/chunk_pages.hpp"
 
 #include <sys/mman.h>
 #include <unistd.h>
