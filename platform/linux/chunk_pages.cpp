@@ -17,7 +17,8 @@ void* mapPages(std::size_t bytes) {
   return mapped;
 }
 
-// Twice the size mapped, and what lies outside the aligned middle unmapped again.
+// A huge page more than the size mapped, and what lies outside the aligned part
+// unmapped again.
 void* mapHugePages(std::size_t bytes) {
   const auto start = reinterpret_cast<std::uintptr_t>(mapPages(bytes + kHugePage));
   const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);

@@ -45,7 +45,7 @@ class SavedBlockPool {
   // Most blocks fit into the current chunk: a pointer bump, inline.
   void* allocate(std::size_t bytes) {
     const std::size_t need = sizeof(void*) + ((bytes + 7) & ~std::size_t{7});
-    if (need > static_cast<std::size_t>(end_ - next_)) return allocateElsewhere(bytes);
+    if (need > kLargestCarved || need > static_cast<std::size_t>(end_ - next_)) return allocateElsewhere(bytes);
     auto* prefix = reinterpret_cast<Chunk**>(next_);
     *prefix = chunk_;
     next_ += need;
