@@ -6,6 +6,7 @@
 //   reader_bench --read-file FILE          reads and parses it once, as the upload
 //                                          does, and prints the time and peak memory
 #include "bench/saved_data_generator.hpp"
+#include "platform/linux/chunk_pages.hpp"
 #include "ui/savedvars/reader.hpp"
 
 #include <benchmark/benchmark.h>
@@ -70,6 +71,7 @@ int readFile(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  quillmark::setSavedChunkPages(quillmark::chunkPages());  // as the program does
   if (argc == 3 && std::strcmp(argv[1], "--write-saved-data") == 0) return writeSavedData(argv[2], savedData());
   if (argc == 5 && std::strcmp(argv[1], "--write-saved-data") == 0) {
     return writeSavedData(argv[2], quillmark::bench::generateSavedData(std::stoull(argv[3]), std::stoull(argv[4])));

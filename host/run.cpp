@@ -7,6 +7,7 @@
 #include "platform/embedded_assets.hpp"
 #include "platform/fail_fast.hpp"
 #include "platform/linux/child_environment.hpp"
+#include "platform/linux/chunk_pages.hpp"
 #include "platform/linux/command_line_service.hpp"
 #include "platform/linux/folder_dialog.hpp"
 #include "platform/linux/persisted_scope_service.hpp"
@@ -57,6 +58,7 @@ void run() {
   // is given back neither on free nor by malloc_trim: four workers kept up to
   // four files' worth. A fixed bound keeps large blocks out of the arenas.
   mallopt(M_MMAP_THRESHOLD, kOwnPagesFrom);
+  setSavedChunkPages(chunkPages());
   ApplicationBuilder builder;
   auto scopes = std::make_unique<PersistedScopeService>();
   PersistedScopeService* grantedFolders = scopes.get();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -46,6 +47,18 @@ constexpr std::array<unsigned char, 256> kClasses = [] {
 
 bool is(char c, unsigned char cls) { return (kClasses[static_cast<unsigned char>(c)] & cls) != 0; }
 bool isNameChar(char c) { return is(c, kNameStart | kDigit); }
+
+// Sixteen bytes compared at once (clang's vector types, which every target has).
+using SixteenBytes = signed char __attribute__((vector_size(16)));
+using SixteenBits = bool __attribute__((ext_vector_type(16)));
+
+// One bit per byte of the sixteen at `p` that ends a quoted string's plain run.
+unsigned runStops(const char* p, char quote) {
+  SixteenBytes bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  const SixteenBytes stops = (bytes == quote) | (bytes == '\\') | (bytes == '\n') | (bytes < 0);
+  return __builtin_bit_cast(std::uint16_t, __builtin_convertvector(stops, SixteenBits));
+}
 
 constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
@@ -127,7 +140,7 @@ class SavedDataParser::TableBuilder {
   explicit TableBuilder(SavedDataParser& parser)
       : parser_(parser), listStart_(parser.listScratch_.size()), mapStart_(parser.mapScratch_.size()) {}
 
-  void addPositional(SavedValue&& value) {
+  QUILLMARK_ENTRY_STEP void addPositional(SavedValue&& value) {
     ++positional_;
     if (isList_ && positional_ == static_cast<double>(count_ + 1)) {
       parser_.listScratch_.emplace(std::move(value));
@@ -357,6 +370,18 @@ QUILLMARK_ENTRY_STEP std::optional<double> SavedDataParser::number() {
 // Whether a quote byte of this kind stands anywhere at or after `from`.
 QUILLMARK_ENTRY_STEP bool SavedDataParser::quoteFollows(char quote, std::size_t from) { return from < quotesEnd_[quote == '"' ? 0 : 1]; }
 
+// Where the plain run of a quoted string from `i` ends: at its quote, a
+// backslash, a line feed or a byte of 0x80 and above. A quote stands ahead, so
+// the byte steps behind the last sixteen bytes of the text stop in time.
+QUILLMARK_ENTRY_STEP std::size_t SavedDataParser::runEnd(std::size_t i, char quote) const {
+  const unsigned char ends = quote == '"' ? kEndsDoubleQuoted : kEndsSingleQuoted;
+  for (; i + 16 <= src_.size(); i += 16) {
+    if (unsigned stops = runStops(src_.data() + i, quote)) return i + static_cast<std::size_t>(std::countr_zero(stops));
+  }
+  while (!is(src_[i], ends)) ++i;
+  return i;
+}
+
 std::string_view SavedDataParser::quoted(char quote) {
   bool ascii;
   return quoted(quote, ascii);
@@ -365,7 +390,6 @@ std::string_view SavedDataParser::quoted(char quote) {
 std::string_view SavedDataParser::quoted(char quote, bool& ascii) {
   const std::size_t open = pos_;
   const std::size_t n = src_.size();
-  const unsigned char ends = quote == '"' ? kEndsDoubleQuoted : kEndsSingleQuoted;
   std::size_t i = open + 1;
   bool escapes = false;
   ascii = true;
@@ -377,7 +401,7 @@ std::string_view SavedDataParser::quoted(char quote, bool& ascii) {
     // A quote stands ahead, so this scan stops before the end.
     const std::size_t from = i;
     for (;;) {
-      while (!is(src_[i], ends)) ++i;
+      i = runEnd(i, quote);
       if (static_cast<unsigned char>(src_[i]) < 0x80) break;
       ascii = false;
       ++i;
@@ -441,12 +465,12 @@ QUILLMARK_ENTRY_STEP SavedText SavedDataParser::readText(char quote) {
   // bytes are their text, read in one pass.
   const std::size_t from = pos_ + 1;
   if (quoteFollows(quote, from)) {
-    const unsigned char ends = quote == '"' ? kEndsDoubleQuoted : kEndsSingleQuoted;
-    std::size_t i = from;
-    while (!is(src_[i], ends)) ++i;  // the quote ahead ends the run at the latest
+    const std::size_t i = runEnd(from, quote);
     if (src_[i] == quote) {
       pos_ = i + 1;
-      return SavedText(src_.substr(from, i - from), &pool_);
+      const std::size_t size = i - from;
+      if (size <= 7 && from + 8 <= src_.size()) return SavedText::shortFollowed(src_.data() + from, size);
+      return SavedText(src_.substr(from, size), &pool_);
     }
   }
   bool ascii;
@@ -489,6 +513,21 @@ QUILLMARK_ENTRY_STEP SavedValue SavedDataParser::value(int depth) {
   fail("unexpected `" + std::string(*word) + "`");
 }
 
+// The `]` and `=` behind a bracketed key.
+QUILLMARK_ENTRY_STEP void SavedDataParser::keyEnd() {
+  const std::size_t n = src_.size();
+  if (n - pos_ >= 4 && std::memcmp(src_.data() + pos_, "] = ", 4) == 0) {
+    pos_ += 4;  // as the game writes it
+    return;
+  }
+  skip();
+  if (pos_ >= n || src_[pos_] != ']') fail("expected `]`");
+  ++pos_;
+  skip();
+  if (pos_ >= n || src_[pos_] != '=') fail("expected `=`");
+  ++pos_;
+}
+
 SavedValue SavedDataParser::table(int depth) {
   const std::size_t n = src_.size();
   ++pos_;  // the `{`
@@ -503,22 +542,13 @@ SavedValue SavedDataParser::table(int depth) {
     if (pos_ < n && src_[pos_] == '[' && (pos_ + 1 >= n || (src_[pos_ + 1] != '[' && src_[pos_ + 1] != '='))) {
       ++pos_;
       // The game writes every key this way; a quoted key needs no SavedValue.
-      const bool quotedKey = depth <= kMaxDepth && pos_ < n && (src_[pos_] == '"' || src_[pos_] == '\'');
-      SavedText text = quotedKey ? readText(src_[pos_]) : SavedText();
-      SavedValue key = quotedKey ? SavedValue() : value(depth);
-      if (src_.compare(pos_, 4, "] = ") == 0) {
-        pos_ += 4;  // as the game writes it
-      } else {
-        skip();
-        if (pos_ >= n || src_[pos_] != ']') fail("expected `]`");
-        ++pos_;
-        skip();
-        if (pos_ >= n || src_[pos_] != '=') fail("expected `=`");
-        ++pos_;
-      }
-      if (quotedKey) {
+      if (depth <= kMaxDepth && pos_ < n && (src_[pos_] == '"' || src_[pos_] == '\'')) {
+        SavedText text = readText(src_[pos_]);
+        keyEnd();
         entries.addNamed(std::move(text), value(depth));
       } else {
+        SavedValue key = value(depth);
+        keyEnd();
         if (key.isNull()) fail("a nil key");
         entries.addKeyed(std::move(key), value(depth));
       }

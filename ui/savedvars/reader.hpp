@@ -37,6 +37,7 @@ class SavedDataParser {
   explicit SavedDataParser(std::string_view src)
       : src_(src),
         solidEnd_(src.find_last_not_of(" \t\n\r\v\f") + 1),
+        pool_(src.size() + src.size() / 2),
         quotesEnd_{src.rfind('"') + 1, src.rfind('\'') + 1} {}
   SavedDataParser(const SavedDataParser&) = delete;
   SavedDataParser& operator=(const SavedDataParser&) = delete;
@@ -77,6 +78,8 @@ class SavedDataParser {
   SavedText readText(char quote);
   std::size_t closingBracket(int level);
   bool quoteFollows(char quote, std::size_t from);
+  std::size_t runEnd(std::size_t i, char quote) const;
+  void keyEnd();
   SavedText keyText(SavedValue& key);
   SavedMap uniqueEntries(std::size_t first);
 
@@ -87,7 +90,8 @@ class SavedDataParser {
   // Behind the last byte that is no white space: a run of white space that
   // starts before it ends before it, so its scan needs no bound.
   std::size_t solidEnd_;
-  // Carves the tree's blocks; each chunk goes back to the heap with its last block.
+  // Carves the tree's blocks, about one and a half times the text's size; each
+  // chunk goes back with its last block.
   SavedBlockPool pool_;
   // Behind the last `"` and the last `'` of the text (0 without one): a quote
   // opened before it ends at the latest there, so its scan needs no bound.

@@ -43,6 +43,16 @@ class SavedText {
     word = word << 8 | (n << 1 | kInlineFlag);
     std::memcpy(bytes_, &word, sizeof word);
   }
+  // A text of up to 7 bytes that more readable bytes follow, 8 in all: its
+  // word is one load with the bytes behind it cleared.
+  static SavedText shortFollowed(const char* text, std::size_t n) {
+    std::uint64_t word;
+    std::memcpy(&word, text, sizeof word);
+    word = (word & ((std::uint64_t{1} << (8 * n)) - 1)) << 8 | (n << 1 | kInlineFlag);
+    SavedText made;
+    std::memcpy(made.bytes_, &word, sizeof word);
+    return made;
+  }
   SavedText(const std::string& text) : SavedText(std::string_view(text)) {}
   SavedText(const char* text) : SavedText(std::string_view(text)) {}
   SavedText(const SavedText& other) : SavedText(other.view()) {}

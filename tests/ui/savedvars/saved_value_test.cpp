@@ -17,6 +17,13 @@ TEST(SavedText, HoldsTextsOfEveryLengthAcrossTheInlineLimit) {
     EXPECT_EQ(text.view(), source);
     EXPECT_EQ(std::string(text), source);
     EXPECT_EQ(text.empty(), length == 0);
+    if (length <= 7) {
+      // Taken in one load from bytes that others follow: those stay out of it.
+      const std::string followed = source + "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF";
+      const SavedText loaded = SavedText::shortFollowed(followed.data(), length);
+      EXPECT_EQ(loaded.view(), source);
+      EXPECT_EQ(loaded, text);
+    }
   }
 }
 
