@@ -88,8 +88,8 @@ TEST_F(EmbeddedPageTest, BeforeTheFullStyleSheetArrivesThePageIsAlreadyInTheThem
             "\"scroll, fixed, fixed, fixed\"")
       << "the noise scrolls, the three gradients stay";
   EXPECT_EQ(evaluate(view->view(), "getComputedStyle(document.body).backgroundImage"
-                                   ".match(/data:image\\/svg|radial-gradient|linear-gradient/g).join()"),
-            "\"data:image/svg,radial-gradient,radial-gradient,linear-gradient\"");
+                                   ".match(/noise\\.png|radial-gradient|linear-gradient/g).join()"),
+            "\"noise.png,radial-gradient,radial-gradient,linear-gradient\"");
   EXPECT_EQ(evaluate(view->view(), "getComputedStyle(document.documentElement).getPropertyValue('--gold').trim()"),
             "\"#ffd100\"");
   EXPECT_FALSE(bodyFont().starts_with("\"\\\"Inter Tight Variable")) << "the full sheet stayed away";
@@ -114,13 +114,30 @@ TEST_F(EmbeddedPageTest, EveryFontTheSheetsNameLoadsUnderThePolicy) {
             "\"loaded,loaded,loaded,loaded,loaded\"");
 }
 
-TEST_F(EmbeddedPageTest, TheCrestAndTheApplicationIconArePictures) {
+TEST_F(EmbeddedPageTest, TheCrestTheApplicationIconAndTheNoiseTilesArePictures) {
   open();
-  EXPECT_EQ(answerOf("Promise.all(['quillmark-shield.svg', 'favicon.ico'].map(src => new Promise(done => {"
+  EXPECT_EQ(answerOf("Promise.all(['quillmark-shield.svg', 'favicon.ico', 'noise.png', 'noise-2x.png']"
+                     ".map(src => new Promise(done => {"
                      "  const img = new Image(); img.onload = () => done(img.naturalWidth);"
                      "  img.onerror = () => done('failed'); img.src = src; })))"
                      ".then(sizes => window.answer = sizes.join())"),
-            "\"200,256\"");
+            "\"200,256,160,320\"");
+}
+
+// The tile is the filter's faint noise: black of many alphas, around a tenth
+// on average, neither the filter's bare rectangle nor nothing.
+TEST_F(EmbeddedPageTest, TheNoiseTileIsFaintNoise) {
+  open();
+  EXPECT_EQ(answerOf("new Promise(done => { const img = new Image(); img.onload = () => done(img);"
+                     "  img.src = 'noise.png'; }).then(img => {"
+                     "  const canvas = document.createElement('canvas'); canvas.width = canvas.height = 160;"
+                     "  const context = canvas.getContext('2d'); context.drawImage(img, 0, 0);"
+                     "  const pixels = context.getImageData(0, 0, 160, 160).data;"
+                     "  const alphas = pixels.filter((_, i) => i % 4 === 3);"
+                     "  const mean = alphas.reduce((sum, a) => sum + a, 0) / alphas.length;"
+                     "  window.answer = [pixels.every((v, i) => i % 4 === 3 || v === 0),"
+                     "    new Set(alphas).size > 20, mean > 10 && mean < 40].join(); })"),
+            "\"true,true,true\"");
 }
 
 // The icon fonts and their sheet ship cut down to the screens' glyphs: each

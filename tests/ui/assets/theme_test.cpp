@@ -56,8 +56,9 @@ TEST_F(ThemeTest, TheBeatMovesThePulseAndTheSweepUnlessTheUserAsksForLessMotion)
   const std::string script =
       "[...[...document.querySelectorAll('.marker')].map(m => getComputedStyle(m).transform),"
       " getComputedStyle(document.querySelector('.xp'), '::before').transform].join(';')";
-  // Risen; at rest; the 40 % fill in the middle of the bar.
-  EXPECT_EQ(computed(body, script), "matrix(1, 0, 0, 1, 0, -2);none;matrix(1, 0, 0, 1, 30, 0)");
+  // Risen; at rest, still with a transform of its own; the 40 % fill in the
+  // middle of the bar.
+  EXPECT_EQ(computed(body, script), "matrix(1, 0, 0, 1, 0, -2);matrix(1, 0, 0, 1, 0, 0);matrix(1, 0, 0, 1, 30, 0)");
   EXPECT_EQ(computed(body, script, {"--force-prefers-reduced-motion"}), "none;none;none");
 }
 
