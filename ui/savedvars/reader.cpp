@@ -232,14 +232,27 @@ QUILLMARK_ENTRY_STEP void SavedDataParser::skip() {
     return;
   }
   if (pos_ < solidEnd_ && src_[pos_] == '\n') {
-    std::size_t i = pos_ + 1;
-    while (src_[i] == '\t') ++i;
+    std::size_t i = tabsEnd(pos_ + 1);
     if (!is(src_[i], kSpace | kMinus)) {
       pos_ = i;
       return;
     }
   }
   skipSpaceAndComments();
+}
+
+// Behind the tabs from `i`, which lies before the last byte that is no white
+// space. A line's indent is its depth in tabs, read as one word up to eight: a
+// loop byte by byte ends at a branch the processor guesses wrong wherever the
+// depth changes from one line to the next.
+QUILLMARK_ENTRY_STEP std::size_t SavedDataParser::tabsEnd(std::size_t i) const {
+  if (i + 8 <= src_.size()) {
+    std::uint64_t word;
+    std::memcpy(&word, src_.data() + i, sizeof word);
+    if (std::uint64_t other = word ^ 0x0909090909090909u) return i + static_cast<std::size_t>(std::countr_zero(other)) / 8;
+  }
+  while (src_[i] == '\t') ++i;
+  return i;
 }
 
 void SavedDataParser::skipSpaceAndComments() {

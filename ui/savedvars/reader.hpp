@@ -74,6 +74,7 @@ class SavedDataParser {
   class TableBuilder;
 
   void skipSpaceAndComments();
+  std::size_t tabsEnd(std::size_t i) const;
   std::string_view quoted(char quote, bool& ascii);
   SavedText readText(char quote);
   std::size_t closingBracket(int level);

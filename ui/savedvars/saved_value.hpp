@@ -59,6 +59,9 @@ class SavedValue {
     return *this;
   }
   ~SavedValue() {
+    // Numbers, booleans and nil hold no block: one test passes them, without
+    // the switch over the kinds that may.
+    if (kind_ < Kind::text) return;
     switch (kind_) {
       case Kind::text: text_.~SavedText(); break;
       case Kind::list: list_.~SavedList(); break;
