@@ -250,6 +250,7 @@ QUILLMARK_ENTRY_STEP std::size_t SavedDataParser::tabsEnd(std::size_t i) const {
     std::uint64_t word;
     std::memcpy(&word, src_.data() + i, sizeof word);
     if (std::uint64_t other = word ^ 0x0909090909090909u) return i + static_cast<std::size_t>(std::countr_zero(other)) / 8;
+    i += 8;  // eight tabs: the rest one by one
   }
   while (src_[i] == '\t') ++i;
   return i;
