@@ -189,6 +189,25 @@ def memory_kib(pid):
     return field("Pss"), field("Anonymous")
 
 
+def mappings_kib(pid):
+    """PSS per mapped file (anonymous mappings by their kind: [heap], [stack],
+    [anon]) of one process, from /proc/<pid>/smaps."""
+    try:
+        text = Path(f"/proc/{pid}/smaps").read_text()
+    except OSError:
+        return {}
+    found, name = {}, None
+    for line in text.splitlines():
+        head = re.match(r"^[0-9a-f]+-[0-9a-f]+ \S+ \S+ \S+ \d+\s*(.*)$", line)
+        if head:
+            name = head.group(1) or "[anon]"
+            if name.startswith("[stack:") or name.startswith("[anon:"):
+                name = "[anon]"
+        elif line.startswith("Pss:"):
+            found[name] = found.get(name, 0) + int(line.split()[1])
+    return found
+
+
 def cpu_ticks(pid):
     try:
         fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
@@ -231,11 +250,18 @@ def measure(pid, seconds, interval):
             break
         time.sleep(min(interval, end - now))
     per_minute = 60 / (time.monotonic() - started) / TICKS
+    # Where the memory lies at the end: PSS per mapped file, summed over the
+    # processes, so a library page the three share counts once.
+    mapped = {}
+    for each in last:
+        for name, kib in mappings_kib(each).items():
+            mapped[name] = mapped.get(name, 0) + kib
     mib = lambda kib: kib / len(samples) / 1024
     totals = [pss for pss, _ in samples]
     return {"pss_mean": mib(sum(totals)), "pss_min": min(totals) / 1024, "pss_max": max(totals) / 1024,
             "anon_mean": mib(sum(made for _, made in samples)),
             "cpu_per_minute": sum(last[p] - first[p] for p in last) * per_minute,
+            "mappings": mapped,
             "processes": [{"name": names[p], "pss_mean": mib(pss[p]), "anon_mean": mib(anon[p]),
                            "cpu_per_minute": (last[p] - first[p]) * per_minute} for p in sorted(last)]}
 
@@ -506,6 +532,16 @@ def print_memory(program, trivial):
           f"{ratio('cpu_per_minute'):10.2f}x")
 
 
+def print_mappings(program, trivial, count):
+    """The mappings whose PSS differs most between the program and the trivial page."""
+    names = set(program["mappings"]) | set(trivial["mappings"])
+    rows = sorted(((program["mappings"].get(n, 0), trivial["mappings"].get(n, 0), n) for n in names),
+                  key=lambda row: -abs(row[0] - row[1]))
+    print(f"  the {count} mappings that differ most (PSS at the end, MiB: program, trivial page, difference)")
+    for mine, theirs, name in rows[:count]:
+        print(f"  {mine / 1024:8.1f}{theirs / 1024:8.1f}{(mine - theirs) / 1024:+8.1f}  {name}")
+
+
 def print_cpu(rounds):
     """Each case's CPU per round and the median over the rounds, against the
     trivial page in the same round, hidden or shown as the program's window is."""
@@ -555,6 +591,8 @@ def main():
                         help=f"which cases, separated by commas (all: {','.join(CASES)})")
     parser.add_argument("--rounds", type=int, default=1,
                         help="how often to run the cases, each round with its own trivial pages (1)")
+    parser.add_argument("--mappings", type=int, default=0,
+                        help="also print the N mapped files whose memory differs most (0)")
     parser.add_argument("--trivial", default=str(ROOT / "build/bench/bin/trivial_page"))
     parser.add_argument("--pictures", default=str(ROOT / "build/artifacts/idle"),
                         help="where the shown window's pictures go")
@@ -583,6 +621,8 @@ def main():
         for number, each in enumerate(rounds, 1):
             print(f"\nhidden in the tray, round {number}: {each['hidden']['state']}")
             print_memory(each["hidden"], each["trivial hidden"])
+            if args.mappings:
+                print_mappings(each["hidden"], each["trivial hidden"], args.mappings)
     print_cpu(rounds)
 
 

@@ -110,7 +110,7 @@ function renderTree(html) {
 // without the program: "Starting…" while it asks for the example-screen
 // server, and the start error when none answers.
 const withoutProgram = (content) => `<app-root><app-title-bar data-drag-region>\
-<img class="crest" src="quillmark-shield.svg" alt width="26" height="26" draggable="false">\
+<img class="crest" src="crest.png" srcset="crest.png 1x, crest-2x.png 2x" alt width="26" height="26" draggable="false">\
 <h1>Quillmark</h1>\
 <button type="button" class="title-button" aria-label="Minimise" title="Minimise" data-action="title-bar:minimize">\
 <i class="ph-bold ph-minus" aria-hidden="true"></i></button>\

@@ -50,8 +50,12 @@ Node TitleBar::render(RenderContext& context) {
   std::string minimize = context.action("minimize", [this](const std::string&) { actions_.minimize().detach(); });
   std::string close = context.action("close", [this](const std::string&) { actions_.close().detach(); });
   return el("app-title-bar", {{"data-drag-region", ""}},
+            // The crest as pictures drawn from quillmark-shield.svg at build
+            // time: an SVG image would keep a document of its own and the
+            // engine's SVG code in the page while it idles in the tray.
             {el("img", {{"class", "crest"},
-                        {"src", "quillmark-shield.svg"},
+                        {"src", "crest.png"},
+                        {"srcset", "crest.png 1x, crest-2x.png 2x"},
                         {"alt", ""},
                         {"width", "26"},
                         {"height", "26"},

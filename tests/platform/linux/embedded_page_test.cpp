@@ -116,12 +116,13 @@ TEST_F(EmbeddedPageTest, EveryFontTheSheetsNameLoadsUnderThePolicy) {
 
 TEST_F(EmbeddedPageTest, TheCrestTheApplicationIconAndTheNoiseTilesArePictures) {
   open();
-  EXPECT_EQ(answerOf("Promise.all(['quillmark-shield.svg', 'favicon.ico', 'noise.png', 'noise-2x.png']"
+  EXPECT_EQ(answerOf("Promise.all(['quillmark-shield.svg', 'favicon.ico', 'noise.png', 'noise-2x.png',"
+                     "  'crest.png', 'crest-2x.png']"
                      ".map(src => new Promise(done => {"
                      "  const img = new Image(); img.onload = () => done(img.naturalWidth);"
                      "  img.onerror = () => done('failed'); img.src = src; })))"
                      ".then(sizes => window.answer = sizes.join())"),
-            "\"200,256,160,320\"");
+            "\"200,256,160,320,26,52\"");
 }
 
 // The tile is the filter's faint noise: black of many alphas, around a tenth

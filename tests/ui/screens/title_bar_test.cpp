@@ -61,7 +61,8 @@ TEST_F(TitleBarTest, TheBarIsTheDragRegionWithTheCrestTheWordMarkAndTwoButtons) 
   const Node& bar = queryOne(screen.tree(), {.tag = "app-title-bar"});
   EXPECT_TRUE(bar.hasAttribute("data-drag-region"));
   const Node& crest = queryOne(bar, {.tag = "img"});
-  EXPECT_EQ(crest.attribute("src"), "quillmark-shield.svg");
+  EXPECT_EQ(crest.attribute("src"), "crest.png");
+  EXPECT_EQ(crest.attribute("srcset"), "crest.png 1x, crest-2x.png 2x");
   EXPECT_EQ(crest.attribute("alt"), "");
   EXPECT_EQ(crest.attribute("width"), "26");
   EXPECT_EQ(crest.attribute("height"), "26");
