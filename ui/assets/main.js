@@ -149,6 +149,44 @@ document.addEventListener('error', (event) => {
   post({ action: picture.dataset.errorAction, value: picture.dataset.value ?? '' });
 }, true);
 
+// While the window is hidden (closed to the tray, minimised, or started
+// there) the engine lays out nothing: <app-root> is not displayed, so it keeps
+// no boxes, computed styles or glyphs for the screens, most of what the page
+// costs beyond a bare one while the program idles in the tray. Renders go on
+// meanwhile. What the user had stays: the focused element (or, when a render
+// took it away, the new heading) and the scroll positions come back when the
+// window shows again.
+let whereTheUserWas = null;
+
+function followVisibility() {
+  const hidden = document.visibilityState === 'hidden';
+  const html = document.documentElement;
+  if (hidden === html.hasAttribute('data-window-hidden')) return;
+  const root = document.querySelector('app-root');
+  if (hidden) {
+    whereTheUserWas = {
+      focused: root.contains(document.activeElement) ? document.activeElement : null,
+      scrolled: [...root.querySelectorAll('*')].filter((e) => e.scrollTop || e.scrollLeft)
+        .map((e) => [e, e.scrollTop, e.scrollLeft]),
+    };
+    html.setAttribute('data-window-hidden', '');
+    return;
+  }
+  html.removeAttribute('data-window-hidden');
+  const { focused, scrolled } = whereTheUserWas ?? { focused: null, scrolled: [] };
+  whereTheUserWas = null;
+  for (const [element, top, left] of scrolled) {
+    if (root.contains(element)) element.scrollTo(left, top);
+  }
+  if (focused) {
+    const again = root.contains(focused) ? focused : root.querySelector('[data-focus-fallback]');
+    again?.focus({ preventScroll: true });
+  }
+}
+
+followVisibility();
+document.addEventListener('visibilitychange', followVisibility);
+
 function render(html) {
   try {
     renderTree(html);

@@ -213,6 +213,64 @@ TEST_F(PageRuntimeTest, ARenderMorphsThePageInPlaceSoFocusCaretAndScrollSurvive)
   EXPECT_EQ(page->problems(), std::vector<std::string>{});
 }
 
+// The window's visibility as the page sees it; headless pages are always visible.
+void setVisibility(BrowserPage& page, const std::string& state) {
+  page.evaluate("Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => '" + state +
+                "'}); document.dispatchEvent(new Event('visibilitychange'))");
+}
+
+TEST_F(PageRuntimeTest, WhileTheWindowIsHiddenNothingIsLaidOutAndWhereTheUserWasComesBack) {
+  open();
+  next(1);
+  std::string status = "Checking";
+  bool field = true;
+  std::vector<std::string> items;
+  for (int i = 0; i < 40; ++i) items.push_back("item-" + std::to_string(i));
+  root.body = [&](RenderContext&) {
+    Node list = el("ul", {{"data-key", "list"}, {"style", "height: 120px; overflow: auto; margin: 0"}});
+    for (const std::string& item : items) list.append(el("li", {{"data-key", item}}, {text(item)}));
+    Node body = el("main", {}, {el("h2", {{"tabindex", "-1"}, {"data-focus-fallback", ""}}, {text("Heading")}),
+                                el("p", {{"role", "status"}}, {text(status)})});
+    if (field) body.append(el("input", {{"type", "text"}, {"data-key", "name"}, {"aria-label", "Name"}}));
+    body.append(std::move(list));
+    return body;
+  };
+  screen.render();
+  page->focus("input");
+  page->type("Brannoc");
+  page->press("ArrowLeft");
+  page->evaluate("document.querySelector('ul').scrollTop = 200");
+  const std::string laidOut = "document.querySelector('app-root').getClientRects().length > 0";
+
+  setVisibility(*page, "hidden");
+  EXPECT_FALSE(check(laidOut));
+  EXPECT_TRUE(check("document.querySelector('[data-key=item-3]').getClientRects().length === 0"));
+  status = "Done";
+  screen.render();
+  EXPECT_EQ(page->evaluate("document.querySelector('[role=status]').textContent"), "Done")
+      << "renders go on while hidden";
+
+  setVisibility(*page, "visible");
+  EXPECT_TRUE(check(laidOut));
+  EXPECT_EQ(page->evaluate("[document.activeElement.value, document.activeElement.selectionStart]"),
+            json::array({"Brannoc", 6}));
+  EXPECT_EQ(page->evaluate("document.querySelector('ul').scrollTop"), 200);
+
+  // A render while hidden takes the focused field away: the heading has the focus when it shows.
+  setVisibility(*page, "hidden");
+  field = false;
+  screen.render();
+  setVisibility(*page, "visible");
+  EXPECT_EQ(page->evaluate("document.activeElement.textContent"), "Heading");
+
+  // Nothing focused in the page when it hid: nothing takes the focus when it shows.
+  page->evaluate("document.activeElement.blur()");
+  setVisibility(*page, "hidden");
+  setVisibility(*page, "visible");
+  EXPECT_TRUE(check("document.activeElement === document.body"));
+  EXPECT_EQ(page->problems(), std::vector<std::string>{});
+}
+
 TEST_F(PageRuntimeTest, WhatMovesStepsTogetherOnOneBeatThatRendersKeep) {
   open();
   next(1);

@@ -31,7 +31,8 @@ class EmbeddedPageTest : public ::testing::Test {
     if (window != nullptr) gtk_widget_destroy(window);
   }
 
-  void open(bool pageScripts = true) {
+  // `shown` false: the window is made but never shown, as at a start in the tray.
+  void open(bool pageScripts = true, bool shown = true) {
     files = std::make_unique<PageFiles>(assets, context.security);
     view = std::make_unique<WebView>(*files, Colour{6, 7, 12, 255});
     // Off, the page's own scripts do not run, while the test's still do.
@@ -43,7 +44,12 @@ class EmbeddedPageTest : public ::testing::Test {
                      &loaded);
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_container_add(GTK_CONTAINER(window), view->widget());
-    gtk_widget_show_all(window);
+    if (shown) {
+      gtk_widget_show_all(window);
+    } else {
+      gtk_widget_show(view->widget());
+      gtk_widget_realize(window);
+    }
     view->load("/index.html");
     ASSERT_TRUE(iterateUntil([&] { return loaded; })) << "the page never loaded";
   }
@@ -112,6 +118,21 @@ TEST_F(EmbeddedPageTest, EveryFontTheSheetsNameLoadsUnderThePolicy) {
                      ".then(faces => window.answer = faces.map(f => f.length && f[0].status).join(),"
                      "      error => window.answer = 'failed: ' + error)"),
             "\"loaded,loaded,loaded,loaded,loaded\"");
+}
+
+// Started in the tray, the page lays nothing out until the window shows;
+// hidden again, it lets go of it again.
+TEST_F(EmbeddedPageTest, OnlyAShownWindowsPageIsLaidOut) {
+  open(true, false);
+  const std::string state = "[document.visibilityState, getComputedStyle(document.querySelector('app-root')).display]";
+  ASSERT_TRUE(iterateUntil([&] { return evaluate(view->view(), "window.quillmark !== undefined") == "true"; }));
+  EXPECT_EQ(evaluate(view->view(), state), R"(["hidden","none"])");
+  gtk_widget_show(window);
+  EXPECT_TRUE(iterateUntil([&] { return evaluate(view->view(), state) == R"(["visible","flex"])"; }))
+      << evaluate(view->view(), state);
+  gtk_widget_hide(window);
+  EXPECT_TRUE(iterateUntil([&] { return evaluate(view->view(), state) == R"(["hidden","none"])"; }))
+      << evaluate(view->view(), state);
 }
 
 TEST_F(EmbeddedPageTest, TheCrestTheApplicationIconAndTheNoiseTilesArePictures) {
