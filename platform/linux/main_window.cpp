@@ -97,9 +97,17 @@ MainWindow::~MainWindow() {
   g_object_unref(window_);
 }
 
-void MainWindow::show() { gtk_widget_show(GTK_WIDGET(window_)); }
+// The page hears first, so that it is laid out when the window first paints:
+// the script goes to the web process ahead of the view's change of visibility.
+void MainWindow::show() {
+  webView_->windowShown(true);
+  gtk_widget_show(GTK_WIDGET(window_));
+}
 
-void MainWindow::hide() { gtk_widget_hide(GTK_WIDGET(window_)); }
+void MainWindow::hide() {
+  gtk_widget_hide(GTK_WIDGET(window_));
+  webView_->windowShown(false);
+}
 
 void MainWindow::minimize() { gtk_window_iconify(window_); }
 

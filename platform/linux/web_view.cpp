@@ -141,6 +141,12 @@ void WebView::render(std::string_view payload) {
                "payload", payload);
 }
 
+void WebView::windowShown(bool shown) {
+  callWithText("if (window.quillmark && typeof window.quillmark.windowShown === 'function') "
+               "window.quillmark.windowShown(state === 'shown');",
+               "state", shown ? "shown" : "hidden");
+}
+
 void WebView::writeConsole(std::string_view text) { callWithText("console.error(text);", "text", text); }
 
 bool WebView::isOwnAddress(std::string_view uri) {

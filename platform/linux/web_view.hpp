@@ -7,7 +7,8 @@
 // The bridge: the page posts text to the host with
 // window.webkit.messageHandlers.quillmark.postMessage(text) (the handler's
 // presence is how the page knows it runs in the host); the host calls the
-// page's window.quillmark.render(payload) with render(). Elements inside an
+// page's window.quillmark.render(payload) with render() and
+// window.quillmark.windowShown(shown) with windowShown(). Elements inside an
 // element marked data-drag-region move the window when pressed, unless they
 // are clickable.
 //
@@ -56,6 +57,10 @@ class WebView {
   // Calls the page's render function with `payload`; does nothing when the
   // page has none (not loaded yet).
   void render(std::string_view payload);
+  // Tells the page that its window shows (before it shows, so the first frame
+  // is laid out) or is hidden (after it hid): a hidden window's page lays out
+  // nothing. Does nothing when the page has no such function.
+  void windowShown(bool shown);
   // Writes `text` to the page's console as an error (WebKitGTK has no console
   // of its own to write to), where the page's own messages go.
   void writeConsole(std::string_view text);

@@ -1,6 +1,7 @@
 // Quillmark page runtime. The page holds no logic: the program renders its
 // screens as HTML and calls window.quillmark.render(html) with one <app-root>
-// element; the runtime morphs the page's <app-root> into it in place, so the
+// element, and window.quillmark.windowShown(shown) as it shows and hides the
+// window (below); the runtime morphs the page's <app-root> into it in place, so the
 // focused element, the caret in a text field, scroll positions and the steps
 // of what moves (beat.js) survive a render. Events go back over the bridge as JSON:
 //   {event: "ready" | "online" | "visible"}
@@ -149,21 +150,23 @@ document.addEventListener('error', (event) => {
   post({ action: picture.dataset.errorAction, value: picture.dataset.value ?? '' });
 }, true);
 
-// While the window is hidden (closed to the tray, minimised, or started
-// there) the engine lays out nothing: <app-root> is not displayed, so it keeps
-// no boxes, computed styles or glyphs for the screens, most of what the page
-// costs beyond a bare one while the program idles in the tray. Renders go on
-// meanwhile. What the user had stays: the focused element (or, when a render
-// took it away, the new heading) and the scroll positions come back when the
-// window shows again.
+// While the window is hidden (closed to the tray, or started there) the
+// engine lays out nothing: <app-root> is not displayed, so it keeps no boxes,
+// computed styles or glyphs for the screens, most of what the page costs
+// beyond a bare one while the program idles in the tray. Renders go on
+// meanwhile. The program says when it hides the window and, before the window
+// shows, when it will show it, so the first frame shown is laid out; a page
+// that becomes visible otherwise (started hidden, the window shown by other
+// means) lays itself out then. What the user had stays: the focused element
+// (or, when a render took it away, the new heading) and the scroll positions
+// come back.
 let whereTheUserWas = null;
 
-function followVisibility() {
-  const hidden = document.visibilityState === 'hidden';
+function windowShown(shown) {
   const html = document.documentElement;
-  if (hidden === html.hasAttribute('data-window-hidden')) return;
+  if (shown !== html.hasAttribute('data-window-hidden')) return;
   const root = document.querySelector('app-root');
-  if (hidden) {
+  if (!shown) {
     whereTheUserWas = {
       focused: root.contains(document.activeElement) ? document.activeElement : null,
       scrolled: [...root.querySelectorAll('*')].filter((e) => e.scrollTop || e.scrollLeft)
@@ -184,8 +187,10 @@ function followVisibility() {
   }
 }
 
-followVisibility();
-document.addEventListener('visibilitychange', followVisibility);
+if (document.visibilityState === 'hidden') windowShown(false);
+document.addEventListener('visibilitychange', () => {
+  if (document.visibilityState === 'visible') windowShown(true);
+});
 
 function render(html) {
   try {
@@ -248,7 +253,7 @@ async function openHttpBridge() {
 }
 
 if (windowBridge) {
-  window.quillmark = { render };
+  window.quillmark = { render, windowShown };
   start((text) => windowBridge.postMessage(text));
 } else {
   renderTree(withoutProgram(starting));

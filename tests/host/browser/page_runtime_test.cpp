@@ -213,12 +213,6 @@ TEST_F(PageRuntimeTest, ARenderMorphsThePageInPlaceSoFocusCaretAndScrollSurvive)
   EXPECT_EQ(page->problems(), std::vector<std::string>{});
 }
 
-// The window's visibility as the page sees it; headless pages are always visible.
-void setVisibility(BrowserPage& page, const std::string& state) {
-  page.evaluate("Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => '" + state +
-                "'}); document.dispatchEvent(new Event('visibilitychange'))");
-}
-
 TEST_F(PageRuntimeTest, WhileTheWindowIsHiddenNothingIsLaidOutAndWhereTheUserWasComesBack) {
   open();
   next(1);
@@ -241,33 +235,41 @@ TEST_F(PageRuntimeTest, WhileTheWindowIsHiddenNothingIsLaidOutAndWhereTheUserWas
   page->press("ArrowLeft");
   page->evaluate("document.querySelector('ul').scrollTop = 200");
   const std::string laidOut = "document.querySelector('app-root').getClientRects().length > 0";
+  const auto shown = [&](bool shown) { page->evaluate(std::string("window.quillmark.windowShown(") +
+                                                      (shown ? "true" : "false") + ")"); };
 
-  setVisibility(*page, "hidden");
+  shown(false);
   EXPECT_FALSE(check(laidOut));
   EXPECT_TRUE(check("document.querySelector('[data-key=item-3]').getClientRects().length === 0"));
   status = "Done";
   screen.render();
   EXPECT_EQ(page->evaluate("document.querySelector('[role=status]').textContent"), "Done")
       << "renders go on while hidden";
+  shown(false);  // said twice, the first state is kept
 
-  setVisibility(*page, "visible");
+  shown(true);
   EXPECT_TRUE(check(laidOut));
   EXPECT_EQ(page->evaluate("[document.activeElement.value, document.activeElement.selectionStart]"),
             json::array({"Brannoc", 6}));
   EXPECT_EQ(page->evaluate("document.querySelector('ul').scrollTop"), 200);
 
   // A render while hidden takes the focused field away: the heading has the focus when it shows.
-  setVisibility(*page, "hidden");
+  shown(false);
   field = false;
   screen.render();
-  setVisibility(*page, "visible");
+  shown(true);
   EXPECT_EQ(page->evaluate("document.activeElement.textContent"), "Heading");
 
-  // Nothing focused in the page when it hid: nothing takes the focus when it shows.
+  // Nothing of the page focused when it hid: nothing takes the focus when it shows.
   page->evaluate("document.activeElement.blur()");
-  setVisibility(*page, "hidden");
-  setVisibility(*page, "visible");
+  shown(false);
+  shown(true);
   EXPECT_TRUE(check("document.activeElement === document.body"));
+
+  // A page that becomes visible without the program's word lays itself out.
+  shown(false);
+  page->evaluate("document.dispatchEvent(new Event('visibilitychange'))");
+  EXPECT_TRUE(check(laidOut));
   EXPECT_EQ(page->problems(), std::vector<std::string>{});
 }
 

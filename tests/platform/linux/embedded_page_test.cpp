@@ -121,7 +121,8 @@ TEST_F(EmbeddedPageTest, EveryFontTheSheetsNameLoadsUnderThePolicy) {
 }
 
 // Started in the tray, the page lays nothing out until the window shows;
-// hidden again, it lets go of it again.
+// hidden again, it lets go of it again; told before the window shows, it is
+// laid out by the time the page is visible.
 TEST_F(EmbeddedPageTest, OnlyAShownWindowsPageIsLaidOut) {
   open(true, false);
   const std::string state = "[document.visibilityState, getComputedStyle(document.querySelector('app-root')).display]";
@@ -130,9 +131,19 @@ TEST_F(EmbeddedPageTest, OnlyAShownWindowsPageIsLaidOut) {
   gtk_widget_show(window);
   EXPECT_TRUE(iterateUntil([&] { return evaluate(view->view(), state) == R"(["visible","flex"])"; }))
       << evaluate(view->view(), state);
+
   gtk_widget_hide(window);
+  view->windowShown(false);
   EXPECT_TRUE(iterateUntil([&] { return evaluate(view->view(), state) == R"(["hidden","none"])"; }))
       << evaluate(view->view(), state);
+  view->windowShown(true);
+  gtk_widget_show(window);
+  std::string seen;
+  ASSERT_TRUE(iterateUntil([&] {
+    seen = evaluate(view->view(), state);
+    return seen.starts_with(R"(["visible")");
+  }));
+  EXPECT_EQ(seen, R"(["visible","flex"])");
 }
 
 TEST_F(EmbeddedPageTest, TheCrestTheApplicationIconAndTheNoiseTilesArePictures) {
