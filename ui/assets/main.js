@@ -1,9 +1,10 @@
 // Quillmark page runtime. The page holds no logic: the program renders its
 // screens as HTML and calls window.quillmark.render(html) with one <app-root>
 // element, and window.quillmark.windowShown(shown) as it shows and hides the
-// window (below); the runtime morphs the page's <app-root> into it in place, so the
-// focused element, the caret in a text field, scroll positions and the steps
-// of what moves (beat.js) survive a render. Events go back over the bridge as JSON:
+// window (below). The runtime morphs the page's <app-root> into the rendered
+// one in place, so the focused element, the caret in a text field, scroll
+// positions and the steps of what moves (beat.js) survive a render. Events go
+// back over the bridge as JSON:
 //   {event: "ready" | "online" | "visible"}
 //   {action, value}  a click on an element with data-action (value: its
 //                    data-value), a choice in a list with data-action (value:

@@ -56,6 +56,19 @@ class TestRoot final : public Component {
   TitleBar bar_;
 };
 
+// A list that scrolls, 120 pixels high, of keyed items.
+Node scrollingList(const std::vector<std::string>& items) {
+  Node list = el("ul", {{"data-key", "list"}, {"style", "height: 120px; overflow: auto; margin: 0"}});
+  for (const std::string& item : items) list.append(el("li", {{"data-key", item}}, {text(item)}));
+  return list;
+}
+
+std::vector<std::string> fortyItems() {
+  std::vector<std::string> items;
+  for (int i = 0; i < 40; ++i) items.push_back("item-" + std::to_string(i));
+  return items;
+}
+
 class PageRuntimeTest : public ::testing::Test {
  protected:
   void open(bool bridge = true) {
@@ -168,11 +181,9 @@ TEST_F(PageRuntimeTest, ARenderMorphsThePageInPlaceSoFocusCaretAndScrollSurvive)
   next(1);
   std::string status = "Checking";
   std::string name = "";
-  std::vector<std::string> items;
-  for (int i = 0; i < 40; ++i) items.push_back("item-" + std::to_string(i));
+  std::vector<std::string> items = fortyItems();
   root.body = [&](RenderContext&) {
-    Node list = el("ul", {{"data-key", "list"}, {"style", "height: 120px; overflow: auto; margin: 0"}});
-    for (const std::string& item : items) list.append(el("li", {{"data-key", item}}, {text(item)}));
+    Node list = scrollingList(items);
     Node body = el("main", {}, {el("p", {{"role", "status"}}, {text(status)})});
     if (status == "Done") body.append(el("p", {{"class", "note"}}, {text("A note above the field")}));
     body.append(el("input", {{"type", "text"}, {"data-key", "name"}, {"value", name}, {"aria-label", "Name"}}));
@@ -218,11 +229,9 @@ TEST_F(PageRuntimeTest, WhileTheWindowIsHiddenNothingIsLaidOutAndWhereTheUserWas
   next(1);
   std::string status = "Checking";
   bool field = true;
-  std::vector<std::string> items;
-  for (int i = 0; i < 40; ++i) items.push_back("item-" + std::to_string(i));
+  std::vector<std::string> items = fortyItems();
   root.body = [&](RenderContext&) {
-    Node list = el("ul", {{"data-key", "list"}, {"style", "height: 120px; overflow: auto; margin: 0"}});
-    for (const std::string& item : items) list.append(el("li", {{"data-key", item}}, {text(item)}));
+    Node list = scrollingList(items);
     Node body = el("main", {}, {el("h2", {{"tabindex", "-1"}, {"data-focus-fallback", ""}}, {text("Heading")}),
                                 el("p", {{"role", "status"}}, {text(status)})});
     if (field) body.append(el("input", {{"type", "text"}, {"data-key", "name"}, {"aria-label", "Name"}}));
