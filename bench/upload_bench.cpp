@@ -14,8 +14,8 @@
 #include "tests/support/plain_upload_context.hpp"
 #include "ui/async/loop.hpp"
 #include "ui/savedvars/reader.hpp"
-#include "ui/savedvars/upload_queue.hpp"
 #include "ui/text/coding.hpp"
+#include "ui/upload/upload_queue.hpp"
 
 #include <benchmark/benchmark.h>
 

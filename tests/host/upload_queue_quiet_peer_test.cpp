@@ -15,9 +15,9 @@
 #include "tests/support/memory_settings_store.hpp"
 #include "tests/support/plain_upload_context.hpp"
 #include "tests/support/temp_dir.hpp"
-#include "ui/savedvars/upload_gate.hpp"
-#include "ui/savedvars/upload_queue.hpp"
 #include "ui/service/account.hpp"
+#include "ui/upload/upload_gate.hpp"
+#include "ui/upload/upload_queue.hpp"
 
 #include <gtest/gtest.h>
 

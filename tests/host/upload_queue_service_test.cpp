@@ -15,10 +15,10 @@
 #include "tests/support/temp_dir.hpp"
 #include "ui/savedvars/canonical_json.hpp"
 #include "ui/savedvars/reader.hpp"
-#include "ui/savedvars/upload_gate.hpp"
-#include "ui/savedvars/upload_queue.hpp"
 #include "ui/service/account.hpp"
 #include "ui/text/coding.hpp"
+#include "ui/upload/upload_gate.hpp"
+#include "ui/upload/upload_queue.hpp"
 
 #include <gtest/gtest.h>
 

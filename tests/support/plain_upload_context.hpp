@@ -3,7 +3,7 @@
 // the queue over real files and a real service, and for its benchmark.
 #pragma once
 
-#include "ui/savedvars/upload_queue.hpp"
+#include "ui/upload/upload_queue.hpp"
 
 #include <cstdint>
 #include <optional>

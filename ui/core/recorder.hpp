@@ -30,16 +30,16 @@
 #include "ui/game/folder_record.hpp"
 #include "ui/game/games.hpp"
 #include "ui/savedvars/legacy_migration.hpp"
-#include "ui/savedvars/play_sessions.hpp"
 #include "ui/savedvars/saved_data_watch.hpp"
-#include "ui/savedvars/upload_gate.hpp"
-#include "ui/savedvars/upload_queue.hpp"
 #include "ui/service/account.hpp"
 #include "ui/service/app_event_stream.hpp"
 #include "ui/service/service_api.hpp"
 #include "ui/shell/app_update_status.hpp"
 #include "ui/shell/app_updater.hpp"
 #include "ui/shell/check_scheduler.hpp"
+#include "ui/upload/play_sessions.hpp"
+#include "ui/upload/upload_gate.hpp"
+#include "ui/upload/upload_queue.hpp"
 
 #include <cstdint>
 #include <exception>

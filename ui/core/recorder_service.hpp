@@ -26,12 +26,12 @@
 #include "ui/ports/folder_chooser.hpp"
 #include "ui/ports/page_events.hpp"
 #include "ui/ports/parsed_command_line.hpp"
-#include "ui/savedvars/upload_record.hpp"
 #include "ui/service/account_state.hpp"
 #include "ui/service/event_stream.hpp"
 #include "ui/shell/app_update_status.hpp"
 #include "ui/shell/check_scheduler.hpp"
 #include "ui/shell/tray.hpp"
+#include "ui/upload/upload_record.hpp"
 
 #include <memory>
 #include <optional>

@@ -2,9 +2,9 @@
 
 #include "ui/game/install_roots.hpp"
 #include "ui/savedvars/character_labels.hpp"
-#include "ui/savedvars/upload_queue.hpp"
 #include "ui/text/iso_time.hpp"
 #include "ui/text/paths.hpp"
+#include "ui/upload/upload_queue.hpp"
 
 #include <utility>
 

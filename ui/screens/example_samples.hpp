@@ -8,9 +8,9 @@
 #include "ui/game/folder_choice.hpp"
 #include "ui/game/folder_record.hpp"
 #include "ui/savedvars/owner.hpp"
-#include "ui/savedvars/upload_record.hpp"
 #include "ui/service/account_state.hpp"
 #include "ui/shell/app_update_status.hpp"
+#include "ui/upload/upload_record.hpp"
 
 #include <cstdint>
 #include <optional>

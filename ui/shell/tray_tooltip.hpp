@@ -5,8 +5,8 @@
 // `queued` and `count`.
 #pragma once
 
-#include "ui/savedvars/upload_record.hpp"
 #include "ui/service/account_state.hpp"
+#include "ui/upload/upload_record.hpp"
 
 #include <cstdint>
 #include <string>

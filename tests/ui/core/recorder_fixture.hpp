@@ -9,9 +9,9 @@
 #include "tests/support/frames_checked_test.hpp"
 #include "tests/support/run_task.hpp"
 #include "tests/support/virtual_loop.hpp"
-#include "tests/ui/savedvars/upload_fixture.hpp"
 #include "tests/ui/service/account_fixture.hpp"
 #include "tests/ui/service/stream_script.hpp"
+#include "tests/ui/upload/upload_fixture.hpp"
 #include "ui/core/recorder.hpp"
 
 #include <gtest/gtest.h>

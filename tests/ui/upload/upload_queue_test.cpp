@@ -1,4 +1,4 @@
-#include "tests/ui/savedvars/upload_fixture.hpp"
+#include "tests/ui/upload/upload_fixture.hpp"
 #include "ui/text/iso_time.hpp"
 
 #include <gtest/gtest.h>

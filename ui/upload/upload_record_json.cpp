@@ -1,4 +1,4 @@
-#include "ui/savedvars/upload_record_json.hpp"
+#include "ui/upload/upload_record_json.hpp"
 
 #include <cmath>
 #include <cstdint>

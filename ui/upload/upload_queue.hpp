@@ -24,9 +24,9 @@
 #include "ui/ports/settings_store.hpp"
 #include "ui/savedvars/probe.hpp"
 #include "ui/savedvars/saved_data_files.hpp"
-#include "ui/savedvars/upload_gate.hpp"
-#include "ui/savedvars/upload_record.hpp"
 #include "ui/service/service_api.hpp"
+#include "ui/upload/upload_gate.hpp"
+#include "ui/upload/upload_record.hpp"
 
 #include <cstdint>
 #include <exception>

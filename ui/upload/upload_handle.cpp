@@ -3,12 +3,12 @@
 #include "ui/async/error_text.hpp"
 #include "ui/savedvars/delta.hpp"
 #include "ui/savedvars/reader.hpp"
-#include "ui/savedvars/upload_queue.hpp"
 #include "ui/service/errors.hpp"
 #include "ui/text/coding.hpp"
 #include "ui/text/iso_time.hpp"
 #include "ui/text/paths.hpp"
 #include "ui/text/utf8_text.hpp"
+#include "ui/upload/upload_queue.hpp"
 
 #include <algorithm>
 

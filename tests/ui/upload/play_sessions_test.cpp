@@ -1,4 +1,4 @@
-#include "ui/savedvars/play_sessions.hpp"
+#include "ui/upload/play_sessions.hpp"
 
 #include "tests/support/fake_ports.hpp"
 #include "tests/support/memory_settings_store.hpp"

@@ -7,7 +7,7 @@
 
 #include "ui/savedvars/character.hpp"
 #include "ui/savedvars/owner.hpp"
-#include "ui/savedvars/upload_record.hpp"
+#include "ui/upload/upload_record.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,5 +1,5 @@
 #include "tests/support/delta_applier.hpp"
-#include "tests/ui/savedvars/upload_fixture.hpp"
+#include "tests/ui/upload/upload_fixture.hpp"
 #include "ui/savedvars/reader.hpp"
 #include "ui/text/iso_time.hpp"
 

@@ -1,4 +1,4 @@
-#include "ui/savedvars/upload_record_json.hpp"
+#include "ui/upload/upload_record_json.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

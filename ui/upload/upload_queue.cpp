@@ -1,8 +1,8 @@
-#include "ui/savedvars/upload_queue.hpp"
+#include "ui/upload/upload_queue.hpp"
 
 #include "ui/savedvars/character_labels.hpp"
-#include "ui/savedvars/upload_record_json.hpp"
 #include "ui/text/iso_time.hpp"
+#include "ui/upload/upload_record_json.hpp"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "tests/support/delta_applier.hpp"
 #include "tests/support/event_log_data.hpp"
-#include "tests/ui/savedvars/upload_fixture.hpp"
+#include "tests/ui/upload/upload_fixture.hpp"
 #include "ui/savedvars/delta.hpp"
 #include "ui/savedvars/reader.hpp"
 #include "ui/text/iso_time.hpp"

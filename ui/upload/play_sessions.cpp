@@ -1,4 +1,4 @@
-#include "ui/savedvars/play_sessions.hpp"
+#include "ui/upload/play_sessions.hpp"
 
 #include "ui/text/coding.hpp"
 

@@ -9,10 +9,10 @@
 #include "tests/support/scripted_fetch.hpp"
 #include "tests/support/virtual_loop.hpp"
 #include "ui/async/error_text.hpp"
-#include "ui/savedvars/upload_queue.hpp"
 #include "ui/service/errors.hpp"
 #include "ui/text/coding.hpp"
 #include "ui/text/url.hpp"
+#include "ui/upload/upload_queue.hpp"
 
 #include <nlohmann/json.hpp>
 
