@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "ui/async/error_text.hpp"
-#include "ui/savedvars/delta.hpp"
 #include "ui/service/answer_rules.hpp"
 #include "ui/service/errors.hpp"
 #include "ui/text/text_case.hpp"
@@ -240,9 +239,6 @@ Task<std::optional<nlohmann::json>> ServiceApi::uploadCursors(
     if (error.status() != 404) throw;
     co_return std::nullopt;  // the service holds nothing for it yet
   }
-  bool usable = cursor.is_object() && cursor.value("format", nlohmann::json()) == kDeltaFormat &&
-                cursor.contains("base") && !cursor.at("base").is_null();
-  if (!usable) co_return std::nullopt;
   co_return cursor;
 }
 

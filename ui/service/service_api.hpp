@@ -98,8 +98,9 @@ class ServiceApi {
   // given whole, for the caller's check of its size.
   Task<std::string> download(std::string url, DownloadProgress progress = {},
                              std::optional<std::int64_t> announcedSize = std::nullopt) const;
-  // The "delta/1" cursor the service holds for the account's file or, with a
-  // character that is not empty, for that character's; or none.
+  // The cursor the service answers for the account's file or, with a character
+  // that is not empty, for that character's, as it came; none when the service
+  // holds nothing for it (404).
   Task<std::optional<nlohmann::json>> uploadCursors(std::string kind, std::string accountKey,
                                                     std::optional<std::string> character) const;
   Task<nlohmann::json> upload(UploadFields fields, std::string content,

@@ -21,6 +21,12 @@ constexpr const char* kCannotReach = "The recordings service cannot be reached."
 constexpr const char* kTesterOff = "Tester is off: recordings are not sent";
 constexpr const char* kDeltaFileName = "Quillmark.delta.json";
 
+// Only a cursor of the delta format with a base can be built on.
+bool isDeltaCursor(const nlohmann::json& cursor) {
+  return cursor.is_object() && cursor.value("format", nlohmann::json()) == kDeltaFormat &&
+         cursor.contains("base") && !cursor.at("base").is_null();
+}
+
 std::optional<std::string> field(const UploadFields& fields, std::string_view name) {
   for (const auto& [key, value] : fields) {
     if (key == name) return value;
@@ -296,7 +302,7 @@ Task<UploadQueue::DeltaChoice> UploadQueue::deltaOf(const UploadFields& fields, 
     if (endsTheStep) std::rethrow_exception(failure);
     co_return DeltaChoice{};
   }
-  if (!cursor) co_return DeltaChoice{};
+  if (!cursor || !isDeltaCursor(*cursor)) co_return DeltaChoice{};
   DeltaResult built;
   try {
     built = buildDelta(parseSavedVariables(bytes), *cursor, kind);

@@ -374,23 +374,13 @@ TEST_F(ServiceApiTest, UploadCursorsFormEncodesTheQueryAndLeavesOutAnEmptyCharac
   }
 }
 
-TEST_F(ServiceApiTest, OnlyADeltaCursorWithABaseCountsAsACursor) {
+TEST_F(ServiceApiTest, ACursorComesAsTheServiceAnsweredItAndOnlyA404IsNone) {
   const std::string url = std::string(kRoot) + "api/uploads/cursors?kind=account&accountKey=k";
-  const json cursor = {{"format", "delta/1"}, {"base", {{"h", "abc"}}}};
-  struct Case {
-    std::string body;
-    std::optional<json> cursor;
-  };
-  const Case cases[] = {
-      {cursor.dump(), cursor},
-      {R"({"format":"delta/2","base":{}})", std::nullopt},
-      {R"({"format":"delta/1"})", std::nullopt},
-      {R"({"format":"delta/1","base":null})", std::nullopt},
-      {"null", std::nullopt},
-  };
-  for (const Case& c : cases) {
-    script.answer("GET", url, 200, c.body);
-    EXPECT_EQ(runTask(loop, api.uploadCursors("account", "k", std::nullopt)), c.cursor) << c.body;
+  // Whether a cursor can be built on is the uploader's to decide.
+  for (const json& cursor : {json{{"format", "delta/1"}, {"base", {{"h", "abc"}}}},
+                             json{{"format", "delta/2"}, {"base", json::object()}}, json()}) {
+    script.answer("GET", url, 200, cursor.dump());
+    EXPECT_EQ(runTask(loop, api.uploadCursors("account", "k", std::nullopt)), cursor) << cursor.dump();
   }
   script.answer("GET", url, answerOf(500, "", {}, "Internal Server Error"));
   try {

@@ -69,6 +69,36 @@ TEST_F(UploadSendTest, AChangedFileGoesAsADeltaThatTurnsTheServiceStateIntoIt) {
   EXPECT_EQ(stored()["uploaded"][kAccountFile], sha256Hex(changed_));
 }
 
+TEST_F(UploadSendTest, OnlyADeltaCursorWithABaseIsBuiltOnElseTheWholeFileGoes) {
+  const json held = cursorOf(stored_);
+  auto changed = [&](auto change) {
+    json cursor = held;
+    change(cursor);
+    return cursor;
+  };
+  struct Case {
+    const char* what;
+    json cursor;
+    const char* fileName;
+  };
+  const Case cases[] = {
+      {"a delta/1 cursor with a base", held, "Quillmark.delta.json"},
+      {"another format", changed([](json& c) { c["format"] = "delta/2"; }), "Quillmark.lua"},
+      {"no base", changed([](json& c) { c.erase("base"); }), "Quillmark.lua"},
+      {"a null base", changed([](json& c) { c["base"] = nullptr; }), "Quillmark.lua"},
+      {"no object", json(), "Quillmark.lua"},
+  };
+  for (const Case& c : cases) {
+    testing::UploadFixture f;
+    f.write(kAccountFile, changed_);
+    f.service.answer("GET", cursorUrl("account"), 200, c.cursor.dump());
+    f.service.answer("POST", kUploadsUrl, 200, kAccepted);
+    EXPECT_EQ(f.handleOnce(kAccountFile), Outcome::Next) << c.what;
+    ASSERT_EQ(f.service.requests().size(), 2u) << c.what;
+    EXPECT_EQ(f.form(1)[0].fileName, c.fileName) << c.what;
+  }
+}
+
 TEST_F(UploadSendTest, ADeltaOfMoreThanSeventyPercentOfTheFileIsNotUsed) {
   // Mostly new records, so that the delta is nearly as large as the file.
   const std::string held = testing::eventLogData(2);
