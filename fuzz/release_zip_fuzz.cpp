@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/game/release_zip.hpp"
+#include "ui/addon/release_zip.hpp"
 #include "ui/service/errors.hpp"
 #include "ui/text/text_case.hpp"
 #include "ui/text/utf8_text.hpp"

@@ -1,6 +1,6 @@
 // The addon updater through the real file service and its grants, on a game
 // folder laid out in a temporary folder that the user picked.
-#include "ui/game/addon_updater.hpp"
+#include "ui/addon/addon_updater.hpp"
 
 #include "config/grants.hpp"
 #include "host/host_file_system.hpp"

@@ -1,7 +1,7 @@
 // The addon updater against the development service over the real transport:
 // each deliberate release defect is refused by its own check, and AddOns stays
 // as it was.
-#include "ui/game/addon_updater.hpp"
+#include "ui/addon/addon_updater.hpp"
 
 #include <gtest/gtest.h>
 

@@ -19,11 +19,11 @@
 // destroying it.
 #pragma once
 
+#include "ui/addon/addon_updater.hpp"
 #include "ui/async/loop.hpp"
 #include "ui/async/task.hpp"
 #include "ui/async/value_cell.hpp"
 #include "ui/core/recorder_deps.hpp"
-#include "ui/game/addon_updater.hpp"
 #include "ui/game/folder_candidate.hpp"
 #include "ui/game/folder_choice.hpp"
 #include "ui/game/folder_picks.hpp"

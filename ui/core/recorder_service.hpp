@@ -14,12 +14,12 @@
 // must outlive every operation it started.
 #pragma once
 
+#include "ui/addon/addon_status.hpp"
 #include "ui/async/task.hpp"
 #include "ui/async/value_cell.hpp"
 #include "ui/core/cell_view.hpp"
 #include "ui/core/recorder.hpp"
 #include "ui/core/recorder_deps.hpp"
-#include "ui/game/addon_status.hpp"
 #include "ui/game/folder_picks.hpp"
 #include "ui/game/folder_record.hpp"
 #include "ui/ports/app_window.hpp"

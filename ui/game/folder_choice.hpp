@@ -16,10 +16,10 @@
 // choice its tasks.
 #pragma once
 
+#include "ui/addon/addon_status.hpp"
+#include "ui/addon/addon_updater.hpp"
 #include "ui/async/task.hpp"
 #include "ui/async/value_cell.hpp"
-#include "ui/game/addon_status.hpp"
-#include "ui/game/addon_updater.hpp"
 #include "ui/game/folder_candidate.hpp"
 #include "ui/game/folder_record.hpp"
 #include "ui/game/games.hpp"

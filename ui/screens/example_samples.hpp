@@ -3,7 +3,7 @@
 // app-update statuses that most scenarios share. Names are made up.
 #pragma once
 
-#include "ui/game/addon_status.hpp"
+#include "ui/addon/addon_status.hpp"
 #include "ui/game/folder_candidate.hpp"
 #include "ui/game/folder_choice.hpp"
 #include "ui/game/folder_record.hpp"

@@ -1,6 +1,6 @@
 #include "ui/screens/example_screens.hpp"
 
-#include "ui/game/addon_updater.hpp"
+#include "ui/addon/addon_updater.hpp"
 #include "ui/game/folder_picks.hpp"
 #include "ui/screens/example_samples.hpp"
 #include "ui/text/url.hpp"

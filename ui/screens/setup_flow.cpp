@@ -1,6 +1,6 @@
 #include "ui/screens/setup_flow.hpp"
 
-#include "ui/game/addon_status_text.hpp"
+#include "ui/addon/addon_status_text.hpp"
 #include "ui/game/candidate_label.hpp"
 #include "ui/game/candidate_selection.hpp"
 #include "ui/game/games.hpp"

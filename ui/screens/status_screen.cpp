@@ -1,6 +1,6 @@
 #include "ui/screens/status_screen.hpp"
 
-#include "ui/game/addon_status_text.hpp"
+#include "ui/addon/addon_status_text.hpp"
 #include "ui/game/games.hpp"
 #include "ui/screens/kit.hpp"
 #include "ui/screens/owner_line.hpp"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "ui/addon/addon_folders.hpp"
+#include "ui/addon/release_zip.hpp"
 #include "ui/async/task.hpp"
-#include "ui/game/addon_folders.hpp"
-#include "ui/game/release_zip.hpp"
 #include "ui/ports/file_system_port.hpp"
 
 namespace quillmark {

@@ -1,6 +1,6 @@
 // Replays the release check's fuzzing corpus: every input the fuzzer found
 // interesting must still end in content or in a refusal of the release.
-#include "ui/game/release_zip.hpp"
+#include "ui/addon/release_zip.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/game/addon_folders.hpp"
+#include "ui/addon/addon_folders.hpp"
 
 #include "ui/text/paths.hpp"
 

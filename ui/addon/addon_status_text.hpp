@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/game/addon_status.hpp"
+#include "ui/addon/addon_status.hpp"
 
 namespace quillmark {
 

@@ -1,4 +1,4 @@
-#include "ui/game/release_entry_name.hpp"
+#include "ui/addon/release_entry_name.hpp"
 
 #include <algorithm>
 #include <array>

@@ -17,8 +17,8 @@
 #include "tests/support/scripted_fetch.hpp"
 #include "tests/support/virtual_loop.hpp"
 #include "tests/support/zip_builder.hpp"
+#include "ui/addon/addon_updater.hpp"
 #include "ui/async/error_text.hpp"
-#include "ui/game/addon_updater.hpp"
 #include "ui/text/coding.hpp"
 
 namespace quillmark::testing {

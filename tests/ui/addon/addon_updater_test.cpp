@@ -1,8 +1,8 @@
-#include "ui/game/addon_updater.hpp"
+#include "ui/addon/addon_updater.hpp"
 
 #include <gtest/gtest.h>
 
-#include "tests/ui/game/addon_updater_fixture.hpp"
+#include "tests/ui/addon/addon_updater_fixture.hpp"
 
 namespace quillmark::testing {
 namespace {

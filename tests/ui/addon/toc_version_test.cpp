@@ -1,4 +1,4 @@
-#include "ui/game/toc_version.hpp"
+#include "ui/addon/toc_version.hpp"
 
 #include <gtest/gtest.h>
 

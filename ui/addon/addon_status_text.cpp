@@ -1,4 +1,4 @@
-#include "ui/game/addon_status_text.hpp"
+#include "ui/addon/addon_status_text.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "ui/game/addon_swap.hpp"
+#include "ui/addon/addon_swap.hpp"
 
 #include <exception>
 #include <set>

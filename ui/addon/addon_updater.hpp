@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "ui/addon/addon_status.hpp"
+#include "ui/addon/release_zip.hpp"
 #include "ui/async/loop.hpp"
 #include "ui/async/shared.hpp"
 #include "ui/async/task.hpp"
 #include "ui/async/value_cell.hpp"
-#include "ui/game/addon_status.hpp"
-#include "ui/game/release_zip.hpp"
 #include "ui/ports/file_system_port.hpp"
 #include "ui/ports/game_process_probe.hpp"
 #include "ui/service/service_api.hpp"

@@ -1,4 +1,4 @@
-#include "ui/game/release_zip.hpp"
+#include "ui/addon/release_zip.hpp"
 
 #include <zip.h>
 
@@ -8,9 +8,9 @@
 #include <optional>
 #include <set>
 
-#include "ui/game/addon_folders.hpp"
-#include "ui/game/release_entry_name.hpp"
-#include "ui/game/zip_directory.hpp"
+#include "ui/addon/addon_folders.hpp"
+#include "ui/addon/release_entry_name.hpp"
+#include "ui/addon/zip_directory.hpp"
 #include "ui/service/errors.hpp"
 #include "ui/text/text_case.hpp"
 

@@ -1,13 +1,13 @@
-#include "ui/game/addon_updater.hpp"
+#include "ui/addon/addon_updater.hpp"
 
 #include <algorithm>
 #include <stdexcept>
 #include <utility>
 
+#include "ui/addon/addon_folders.hpp"
+#include "ui/addon/addon_swap.hpp"
+#include "ui/addon/toc_version.hpp"
 #include "ui/async/error_text.hpp"
-#include "ui/game/addon_folders.hpp"
-#include "ui/game/addon_swap.hpp"
-#include "ui/game/toc_version.hpp"
 #include "ui/service/errors.hpp"
 #include "ui/text/coding.hpp"
 #include "ui/text/paths.hpp"

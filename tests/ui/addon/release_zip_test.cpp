@@ -1,4 +1,4 @@
-#include "ui/game/release_zip.hpp"
+#include "ui/addon/release_zip.hpp"
 
 #include <gtest/gtest.h>
 

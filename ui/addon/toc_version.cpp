@@ -1,4 +1,4 @@
-#include "ui/game/toc_version.hpp"
+#include "ui/addon/toc_version.hpp"
 
 #include "ui/text/text_case.hpp"
 

@@ -1,4 +1,4 @@
-#include "ui/game/zip_directory.hpp"
+#include "ui/addon/zip_directory.hpp"
 
 #include <cstdint>
 
