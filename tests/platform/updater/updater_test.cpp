@@ -306,7 +306,8 @@ class FeedInFrontTest : public UpdaterTest {
         case Feed::Passed: return res.set_content(passed, "application/json");
         case Feed::EndlessError: return answerEndlessly(res, 503);
         case Feed::Trickling: return drip(res, std::string(1 << 20, ' '));
-        case Feed::PackageAtErrorPage: return res.set_content(packageAtErrorPage, "application/json");
+        case Feed::PackageAtErrorPage:
+          return res.set_content(packageAtErrorPage, "application/json");
         case Feed::PackageDripping: return res.set_content(packageDripping, "application/json");
       }
     });

@@ -5,7 +5,8 @@
 namespace quillmark::testing {
 
 DroppingServer::DroppingServer(int dropped)
-    : dropped_(dropped), server_([this](int socket, int connection) { serve(socket, connection); }) {}
+    : dropped_(dropped),
+      server_([this](int socket, int connection) { serve(socket, connection); }) {}
 
 std::vector<DroppingServer::Received> DroppingServer::received() const {
   std::lock_guard lock(mutex_);
