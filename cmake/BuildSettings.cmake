@@ -6,9 +6,11 @@ set(QUILLMARK_SERVICE_URL "https://recordings.quillmark.io/" CACHE STRING
   "Root of the recordings service (absolute URL ending in /)")
 set(QUILLMARK_DISCORD_INVITE "https://discord.gg/quillmark" CACHE STRING
   "Community invite link behind the help link")
-set(QUILLMARK_UPDATE_PUBKEY
-  "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNzI0NEM0NDc0Nzc3MDFGClJXUWZjSGQwUkV3a0IzN2ZsUUJ6bUNzd2dQMDUvV2hhMlYrdFIwRm45WjZaa1cyYW52YW16ZHhXCg=="
-  CACHE STRING "Base64 of the minisign public-key file that signs update packages")
+# No default: the program installs whatever this key signed. The presets of the
+# builds that are tested give the development service's key, whose secret half is
+# in the tree; a build that ships brings its own.
+set(QUILLMARK_UPDATE_PUBKEY "" CACHE STRING
+  "Base64 of the minisign public-key file that signs update packages")
 set(QUILLMARK_IDENTIFIER "io.quillmark.recorder" CACHE STRING
   "Application identifier (21 characters, reverse-domain); names the per-user folders")
 set(QUILLMARK_AUTHORS "Quillmark" CACHE STRING "Authors' name")
@@ -17,6 +19,13 @@ set(QUILLMARK_VAULT_PASSWORD "quillmark-token-vault" CACHE STRING
 set(QUILLMARK_ICON_HOST "https://render.worldofwarcraft.com" CACHE STRING
   "Origin of the game publisher's icon pictures (scheme and host, no path)")
 
+if(QUILLMARK_UPDATE_PUBKEY STREQUAL "")
+  message(FATAL_ERROR "QUILLMARK_UPDATE_PUBKEY is not set. It is the key the program trusts to "
+    "sign its updates, and a build that ships brings its own: the development service's key, "
+    "which the debug, bench and fuzz presets use, has its secret half in the tree. Give the "
+    "Base64 of your minisign public-key file, for example "
+    "cmake --preset release -DQUILLMARK_UPDATE_PUBKEY=$(base64 -w0 minisign.pub)")
+endif()
 string(REGEX MATCH "^https?://.*/$" _url_ok "${QUILLMARK_SERVICE_URL}")
 if(NOT _url_ok)
   message(FATAL_ERROR "QUILLMARK_SERVICE_URL must be an http(s) URL ending in /")

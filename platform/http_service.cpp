@@ -75,6 +75,11 @@ class HttpEngine {
     initCurl();
     multi_ = curl_multi_init();
     if (multi_ == nullptr) throw std::runtime_error("the HTTP client cannot start");
+    if (curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS,
+                          HttpService::kConnectionsPerHost) != CURLM_OK) {
+      curl_multi_cleanup(multi_);
+      throw std::runtime_error("the HTTP client cannot start");
+    }
     worker_ = std::thread([this] { run(); });
   }
 

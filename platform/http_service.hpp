@@ -9,6 +9,9 @@
 // status, 4xx and 5xx included, is an answer. Every request runs under the
 // service's time limits (HttpLimits): one that outlasts them before its answer
 // fails like one that got no answer, and after it fails the read in progress.
+// At most kConnectionsPerHost connections to one host are open at a time: a
+// request beyond them waits until one is free (its whole-exchange limit counts
+// the wait), so that a burst of requests cannot flood the service.
 //
 // Construct, call and destroy on the loop thread; the loop and the guard must
 // outlive the service and its exchanges. Destroying the service ends every
@@ -69,6 +72,10 @@ class HttpExchange {
 
 class HttpService {
  public:
+  // Room for the event streams, which hold theirs for as long as they live,
+  // beside the requests.
+  static constexpr long kConnectionsPerHost = 6;
+
   // The head of the final answer, or the failure when no answer came.
   using AnswerHandler = std::function<void(std::exception_ptr failure, HttpHead head)>;
 

@@ -31,10 +31,11 @@ OfferedUpdate::OfferedUpdate(Updater& updater, std::string version, UpdatePackag
 Task<void> OfferedUpdate::download() {
   std::shared_ptr<OfferedUpdate> self = shared_from_this();  // alive until the work is done
   if (closed_) throw std::logic_error("the update was closed");
-  auto work = [url = source_.url, signature = source_.signature, &key = updater_.key_,
+  // A package takes as long as it takes, within its size bound and while bytes flow.
+  DownloadBounds bounds{.bytes = Updater::kPackageLimit, .times = updater_.limits_};
+  auto work = [url = source_.url, signature = source_.signature, bounds, &key = updater_.key_,
                &stop = updater_.stopping_] {
-    auto package =
-        std::make_shared<const std::string>(downloadBytes(url, Updater::kPackageLimit, stop));
+    auto package = std::make_shared<const std::string>(downloadBytes(url, bounds, stop));
     verifyPackage(key, *package, signature);
     return package;
   };

@@ -22,10 +22,12 @@ long statusOf(CURL* easy) {
   return status;
 }
 
+bool isSuccess(long status) { return status >= 200 && status <= 299; }
+
 std::size_t onBytes(char* data, std::size_t, std::size_t size, void* user) {
   auto& receiving = *static_cast<Receiving*>(user);
-  long status = statusOf(receiving.easy);
-  if (status < 200 || status > 299) return size;  // not kept: only the status counts
+  // Ends the transfer: only the status counts, and an error page may never end.
+  if (!isSuccess(statusOf(receiving.easy))) return 0;
   curl_off_t announced = -1;
   curl_easy_getinfo(receiving.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
   // A body announced as too large is refused before any of it is held.
@@ -48,12 +50,13 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 
 }  // namespace
 
-std::string downloadBytes(const std::string& url, std::size_t limit,
+std::string downloadBytes(const std::string& url, const DownloadBounds& bounds,
                           const std::atomic<bool>& stop) {
   HttpRequest get;
-  get.bounded = false;  // a package takes as long as it takes, within its size bound
-  CurlRequest request(url, get, HttpLimits{});
+  get.bounded = bounds.wholeLimited;
+  CurlRequest request(url, get, bounds.times);
   CURL* easy = request.easy();
+  const std::size_t limit = bounds.bytes;
   Receiving receiving{easy, limit, stop, {}};
   request.set(CURLOPT_WRITEFUNCTION, &onBytes);
   request.set(CURLOPT_WRITEDATA, &receiving);
@@ -68,10 +71,11 @@ std::string downloadBytes(const std::string& url, std::size_t limit,
     throw std::runtime_error(prefix + "it is larger than " + std::to_string(limit) + " bytes");
   }
   if (code == CURLE_ABORTED_BY_CALLBACK) throw std::runtime_error(prefix + "the updater stopped");
-  if (code != CURLE_OK) throw std::runtime_error(prefix + request.failureText(code));
-  if (status < 200 || status > 299) {
+  // Also when its body was cut off above, or never came.
+  if (status != 0 && !isSuccess(status)) {
     throw std::runtime_error(prefix + "the server answered with status " + std::to_string(status));
   }
+  if (code != CURLE_OK) throw std::runtime_error(prefix + request.failureText(code));
   return std::move(receiving.body);
 }
 

@@ -35,11 +35,13 @@ const std::string& onlyEndpoint(const UpdaterSettings& settings) {
 
 }  // namespace
 
-Updater::Updater(const UpdaterSettings& settings, std::string currentVersion, std::string target)
+Updater::Updater(const UpdaterSettings& settings, std::string currentVersion, std::string target,
+                 HttpLimits limits)
     : endpoint_(onlyEndpoint(settings)),
       key_(keyOfSetting(settings.pubkey)),
       currentVersion_(std::move(currentVersion)),
-      target_(std::move(target)) {
+      target_(std::move(target)),
+      limits_(limits) {
   for (const std::string& problem : removeStaleTemporaries(target_)) writeToLog(problem);
 }
 
@@ -51,9 +53,10 @@ void Updater::stop() {
 }
 
 Task<std::shared_ptr<OfferedUpdate>> Updater::check() {
-  auto work = [url = endpoint_, current = currentVersion_,
+  DownloadBounds bounds{.bytes = kManifestLimit, .times = limits_, .wholeLimited = true};
+  auto work = [url = endpoint_, current = currentVersion_, bounds,
                &stop = stopping_]() -> std::optional<Offer> {
-    UpdateManifest manifest = parseUpdateManifest(downloadBytes(url, kManifestLimit, stop));
+    UpdateManifest manifest = parseUpdateManifest(downloadBytes(url, bounds, stop));
     if (compareVersions(manifest.version, current) <= 0) return std::nullopt;
     return Offer{manifest.version, packageFor(manifest, kPlatform)};
   };

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "config/updater_settings.hpp"
+#include "platform/http_request.hpp"
 #include "platform/updater/minisign.hpp"
 #include "platform/worker_pool.hpp"
 #include "ui/async/task.hpp"
@@ -33,6 +34,11 @@ class Updater {
   // program's executable file, a few tens of MiB).
   static constexpr std::size_t kManifestLimit = 1 << 20;
   static constexpr std::size_t kPackageLimit = std::size_t{256} << 20;
+  // Time limits on its transfers. Both get the connect and silence limits; the
+  // feed also the whole-exchange limit, a minute for its 1 MiB, so that one
+  // that trickles in for ever cannot hold the updater's one worker. A package
+  // takes as long as it takes, within its size bound and while bytes flow.
+  static constexpr HttpLimits kLimits{.wholeMs = 60'000};
 
   // `target` is the executable file an install replaces. An install writes the
   // package to a temporary file beside it (`<target>.tmp-XXXXXX`) and renames
@@ -41,7 +47,9 @@ class Updater {
   // which the one running instance does at its start, before anything installs.
   // Throws std::invalid_argument for settings without exactly one feed address,
   // and MinisignError for a key that is not the Base64 of a public-key file.
-  Updater(const UpdaterSettings& settings, std::string currentVersion, std::string target);
+  // `limits` are the time limits above; tests shorten them.
+  Updater(const UpdaterSettings& settings, std::string currentVersion, std::string target,
+          HttpLimits limits = kLimits);
   Updater(const Updater&) = delete;
   Updater& operator=(const Updater&) = delete;
   ~Updater();
@@ -52,8 +60,8 @@ class Updater {
   void stop();
 
   // Null when the feed offers no version newer than the running one. Fails when
-  // the feed gives no 2xx answer, the answer is not a manifest, or it offers a
-  // newer version without a package for this platform.
+  // the feed gives no 2xx answer within the time limits, the answer is not a
+  // manifest, or it offers a newer version without a package for this platform.
   Task<std::shared_ptr<OfferedUpdate>> check();
 
  private:
@@ -63,6 +71,7 @@ class Updater {
   MinisignPublicKey key_;
   std::string currentVersion_;
   std::string target_;
+  HttpLimits limits_;
   std::atomic<bool> stopping_ = false;
   WorkerPool pool_{1};  // last: it ends before what its work uses
 };

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -14,7 +15,9 @@
 #include <random>
 #include <semaphore>
 #include <thread>
+#include <vector>
 
+#include "tests/support/host/counting_server.hpp"
 #include "tests/support/host/dropping_server.hpp"
 #include "tests/support/host/endless_body.hpp"
 #include "tests/support/host/loopback_server.hpp"
@@ -624,6 +627,33 @@ TEST_F(HttpServiceTest, ABoundedRequestEndsAtItsWholeLimitWhileAStreamReadsOn) {
       EXPECT_EQ(body.bytes, std::string(20, ':'));
     }
   }
+}
+
+// A burst of requests to one host shares a few connections: those beyond the
+// cap wait for one, and every request gets its own answer.
+TEST_F(HttpServiceTest, ABurstOfRequestsToOneHostWaitsForAFewConnections) {
+  testing::CountingServer counting(50ms);
+  Capability reach = mainCapability(counting.url(), "https://chat.example/invite");
+  AccessGuard reachGuard{reach, folders};
+  HttpService service{loop, reachGuard};
+  std::vector<Answer> answers(40);
+  std::vector<HttpExchange> exchanges;
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    exchanges.push_back(service.fetch(
+        counting.url("api/" + std::to_string(i)), {},
+        [&answer = answers[i]](std::exception_ptr failure, HttpHead head) {
+          answer = {true, failure, std::move(head)};
+        }));
+  }
+  ASSERT_TRUE(testing::waitUntil(
+      loop, [&] { return std::ranges::all_of(answers, &Answer::came); }, 60s));
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_FALSE(answers[i].failure) << errorText(answers[i].failure);
+    EXPECT_EQ(answers[i].head.status, 200);
+    EXPECT_EQ(readAll(exchanges[i]).bytes, "/api/" + std::to_string(i));
+  }
+  EXPECT_LE(counting.mostOpenAtOnce(), HttpService::kConnectionsPerHost);
 }
 
 // A listener whose queue is full: the system drops the next connection's first

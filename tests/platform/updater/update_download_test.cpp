@@ -44,7 +44,7 @@ class UpdateDownloadTest : public ::testing::Test {
 
   std::string failureOf(const std::string& path, std::size_t limit) {
     try {
-      downloadBytes(server.url(path), limit, stop);
+      downloadBytes(server.url(path), {.bytes = limit}, stop);
     } catch (const std::exception& e) {
       return e.what();
     }
@@ -60,7 +60,7 @@ class UpdateDownloadTest : public ::testing::Test {
 TEST_F(UpdateDownloadTest, HoldsABodyUpToTheLimitWithOrWithoutAnAnnouncedLength) {
   server.start();
   for (const char* path : {"sized", "chunked"}) {
-    EXPECT_EQ(downloadBytes(server.url(path), 100, stop), body) << path;
+    EXPECT_EQ(downloadBytes(server.url(path), {.bytes = 100}, stop), body) << path;
     EXPECT_EQ(failureOf(path, 99),
               "cannot download " + server.url(path) + ": it is larger than 99 bytes")
         << path;

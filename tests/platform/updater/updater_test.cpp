@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include <memory>
 #include <semaphore>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quillmark {
@@ -34,6 +36,7 @@ using testing::failureOf;
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using namespace std::chrono_literals;
 using devservice::ServiceOptions;
 using testing::readAll;
 using devservice::testing::AnotherSigningKey;
@@ -271,6 +274,123 @@ TEST_F(OtherKeyUpdaterTest, RefusesAPackageSignedByAnotherKey) {
       << failure;
   EXPECT_EQ(failureOf([&] { install(*offered); }), "the update has not been downloaded");
   expectOldProgramAlone();
+}
+
+// An updater whose feed lies on a server in front of the development service:
+// it passes on the service's feed or answers as a proxy, a captive portal or a
+// broken service may. Its whole-exchange limit on the feed is short, so that a
+// feed that trickles in ends in seconds.
+class FeedInFrontTest : public UpdaterTest {
+ protected:
+  enum class Feed {
+    Passed,              // the service's feed
+    EndlessError,        // 503 with an error page that never ends
+    Trickling,           // 200 with a body a byte at a time, days long
+    PackageAtErrorPage,  // the service's feed, its package at a 404 page that never ends
+    PackageDripping,     // the service's feed, its package a byte at a time
+  };
+
+  FeedInFrontTest() {
+    publish({{"version", "0.2.0"}, {"package", base64Encode(kNewProgram)}});
+    nlohmann::json feedOfService = manifest();
+    passed = feedOfService.dump();
+    nlohmann::json& package = feedOfService["platforms"][Updater::kPlatform];
+    package["url"] = front.url("package/error");
+    packageAtErrorPage = feedOfService.dump();
+    package["url"] = front.url("package/dripping");
+    packageDripping = feedOfService.dump();
+
+    front.routes().Get("/api/app/updater.json", [this](const httplib::Request&,
+                                                       httplib::Response& res) {
+      switch (feed.load()) {
+        case Feed::Passed: return res.set_content(passed, "application/json");
+        case Feed::EndlessError: return answerEndlessly(res, 503);
+        case Feed::Trickling: return drip(res, std::string(1 << 20, ' '));
+        case Feed::PackageAtErrorPage:
+          return res.set_content(packageAtErrorPage, "application/json");
+        case Feed::PackageDripping: return res.set_content(packageDripping, "application/json");
+      }
+    });
+    front.routes().Get("/package/error", [](const httplib::Request&, httplib::Response& res) {
+      answerEndlessly(res, 404);
+    });
+    front.routes().Get("/package/dripping", [](const httplib::Request&, httplib::Response& res) {
+      drip(res, kNewProgram);
+    });
+    front.start();
+  }
+
+  static void answerEndlessly(httplib::Response& res, int status) {
+    res.status = status;
+    res.set_chunked_content_provider("text/html", [](std::size_t, httplib::DataSink& sink) {
+      static const std::string page = "<p>The service is not available.</p>\n";
+      return sink.write(page.data(), page.size());
+    });
+  }
+
+  // Sends `body` a byte every 150 ms: slow, never silent.
+  static void drip(httplib::Response& res, std::string body) {
+    res.set_chunked_content_provider(
+        "application/octet-stream", [body](std::size_t offset, httplib::DataSink& sink) {
+          if (offset == body.size()) {
+            sink.done();
+            return true;
+          }
+          std::this_thread::sleep_for(150ms);
+          return sink.write(body.data() + offset, 1);
+        });
+  }
+
+  std::string passed;
+  std::string packageAtErrorPage;
+  std::string packageDripping;
+  std::atomic<Feed> feed = Feed::Passed;
+  testing::LoopbackServer front;
+  std::unique_ptr<Updater> fronted = std::make_unique<Updater>(
+      updaterSettings(front.url(), build::kUpdatePubkey), "0.1.10", target,
+      HttpLimits{.wholeMs = 2'000});
+};
+
+// A check ends with the failure, and the updater's worker is free for the next.
+TEST_F(FeedInFrontTest, AFeedThatNeverEndsFailsTheCheckAndTheNextCheckWorks) {
+  const struct {
+    Feed feed;
+    const char* message;
+  } cases[] = {
+      {Feed::EndlessError, "the server answered with status 503"},
+      {Feed::Trickling, "timed out"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    feed = c.feed;
+    std::shared_ptr<OfferedUpdate> offered;
+    std::string failure = failureOf([&] { offered = check(*fronted); });
+    EXPECT_NE(failure.find(c.message), std::string::npos) << failure;
+    EXPECT_EQ(offered, nullptr);
+
+    feed = Feed::Passed;
+    offered = check(*fronted);
+    ASSERT_NE(offered, nullptr);
+    EXPECT_EQ(offered->version(), "0.2.0");
+  }
+}
+
+// An error page ends the download at once; a package that is slow but never
+// silent downloads past the feed's whole-exchange limit.
+TEST_F(FeedInFrontTest, APackageDownloadEndsAtAnErrorPageButNotAtTheFeedsTimeLimit) {
+  feed = Feed::PackageAtErrorPage;
+  std::shared_ptr<OfferedUpdate> offered = check(*fronted);
+  ASSERT_NE(offered, nullptr);
+  std::string failure = failureOf([&] { download(*offered); });
+  EXPECT_NE(failure.find("the server answered with status 404"), std::string::npos) << failure;
+  expectOldProgramAlone();
+
+  feed = Feed::PackageDripping;
+  offered = check(*fronted);
+  ASSERT_NE(offered, nullptr);
+  download(*offered);
+  install(*offered);
+  EXPECT_EQ(readAll(target), kNewProgram);
 }
 
 TEST(UpdaterSetup, RefusesAKeyOrFeedItCannotUse) {

@@ -5,14 +5,15 @@
 // fails mid-request does. It records every request it read and the connection
 // it came on, so a test can tell whether one was sent twice.
 //
-// It serves on threads of its own until its destruction.
+// It serves on a SocketServer until its destruction.
 #pragma once
 
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
+
+#include "tests/support/host/socket_server.hpp"
 
 namespace quillmark::testing {
 
@@ -29,26 +30,19 @@ class DroppingServer {
   explicit DroppingServer(int dropped);
   DroppingServer(const DroppingServer&) = delete;
   DroppingServer& operator=(const DroppingServer&) = delete;
-  ~DroppingServer();
 
   // "http://127.0.0.1:<port>/" followed by `path`.
-  std::string url(std::string_view path = "") const;
+  std::string url(std::string_view path = "") const { return server_.url(path); }
 
   std::vector<Received> received() const;
 
  private:
-  void accept();
   void serve(int socket, int connection);
 
   const int dropped_;
-  int listener_ = -1;
-  int port_ = 0;
-  mutable std::mutex mutex_;  // guards what follows
-  std::vector<Received> received_;
-  std::vector<int> sockets_;
-  std::vector<std::thread> connections_;
-  bool stopping_ = false;
-  std::thread acceptor_;
+  mutable std::mutex mutex_;
+  std::vector<Received> received_;  // guarded by mutex_
+  SocketServer server_;  // last: its connections use what comes before
 };
 
 }  // namespace quillmark::testing
