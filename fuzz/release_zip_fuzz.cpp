@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "ui/addon/release_zip.hpp"
-#include "ui/service/errors.hpp"
 #include "ui/text/text_case.hpp"
 #include "ui/text/utf8_text.hpp"
 

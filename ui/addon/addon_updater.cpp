@@ -8,7 +8,6 @@
 #include "ui/addon/addon_swap.hpp"
 #include "ui/addon/toc_version.hpp"
 #include "ui/async/error_text.hpp"
-#include "ui/service/errors.hpp"
 #include "ui/text/coding.hpp"
 #include "ui/text/paths.hpp"
 #include "ui/text/text_case.hpp"

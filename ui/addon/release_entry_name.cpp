@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "ui/service/errors.hpp"
+#include "ui/addon/release_zip.hpp"
 #include "ui/text/text_case.hpp"
 #include "ui/text/utf8_text.hpp"
 

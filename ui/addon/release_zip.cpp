@@ -11,7 +11,6 @@
 #include "ui/addon/addon_folders.hpp"
 #include "ui/addon/release_entry_name.hpp"
 #include "ui/addon/zip_directory.hpp"
-#include "ui/service/errors.hpp"
 #include "ui/text/text_case.hpp"
 
 namespace quillmark {

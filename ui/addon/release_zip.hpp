@@ -8,11 +8,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace quillmark {
+
+// A downloaded addon release failed one of its checks: the archive's here, its
+// size, checksum and version in the addon updater.
+class BadReleaseError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 struct ReleaseFile {
   std::string path;  // below the top folder, segments joined with "/"

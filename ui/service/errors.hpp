@@ -41,10 +41,4 @@ class SignInError : public std::runtime_error {
   std::string reason_;
 };
 
-// A downloaded addon release failed one of its checks.
-class BadReleaseError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 }  // namespace quillmark

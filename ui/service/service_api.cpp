@@ -77,11 +77,11 @@ DownloadBound downloadBound(std::optional<std::int64_t> announced) {
 [[noreturn]] void tooLarge(const DownloadBound& bound, const CancelSource& reading) {
   reading.cancel();  // no need for the rest of the body
   if (bound.announced) {
-    throw BadReleaseError("The download is larger than the " + std::to_string(*bound.announced) +
-                          " bytes the service announced.");
+    throw std::runtime_error("The download is larger than the " + std::to_string(*bound.announced) +
+                             " bytes the service announced.");
   }
-  throw BadReleaseError("The download is larger than the " +
-                        std::to_string(kMaxDownloadBytes >> 20) + " MiB a release may have.");
+  throw std::runtime_error("The download is larger than the " +
+                           std::to_string(kMaxDownloadBytes >> 20) + " MiB a release may have.");
 }
 
 // The body, refused as soon as it passes the bound, so that an endless or

@@ -93,9 +93,9 @@ class ServiceApi {
   // The release's bytes from `url` (relative to the root, or absolute on the
   // service's origin only), with progress reports when `progress` is given.
   // A body (or a Content-Length) that passes the announced size (when above 0)
-  // by more than kDownloadSizeMargin, or passes kMaxDownloadBytes, fails with
-  // BadReleaseError as soon as it does; one that ends within the margin is
-  // given whole, for the caller's check of its size.
+  // by more than kDownloadSizeMargin, or passes kMaxDownloadBytes, fails with a
+  // std::runtime_error that says so as soon as it does; one that ends within
+  // the margin is given whole, for the caller's check of its size.
   Task<std::string> download(std::string url, DownloadProgress progress = {},
                              std::optional<std::int64_t> announcedSize = std::nullopt) const;
   // The cursor the service answers for the account's file or, with a character

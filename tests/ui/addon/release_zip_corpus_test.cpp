@@ -8,7 +8,6 @@
 #include <string>
 
 #include "tests/support/file_contents.hpp"
-#include "ui/service/errors.hpp"
 
 namespace quillmark {
 namespace {

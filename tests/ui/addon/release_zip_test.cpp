@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "tests/support/zip_builder.hpp"
-#include "ui/service/errors.hpp"
 
 namespace quillmark {
 namespace {

@@ -316,7 +316,7 @@ TEST_F(UnhandledFailureTest, AFailureWhoseWaiterIsDestroyedBeforeItResumesIsRepo
 TEST_F(UnhandledFailureTest, TheDefaultHandlerWritesTheFailureToTheConsoleLog) {
   VirtualLoop loop;
   ::testing::internal::CaptureStderr();
-  failedTask(std::make_exception_ptr(BadReleaseError("The release checksum does not match.")))
+  failedTask(std::make_exception_ptr(std::runtime_error("The release checksum does not match.")))
       .detach();
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "Quillmark: unhandled failure: The release checksum does not match.\n");
