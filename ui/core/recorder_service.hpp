@@ -15,9 +15,9 @@
 #pragma once
 
 #include "ui/addon/addon_status.hpp"
+#include "ui/async/cell_view.hpp"
 #include "ui/async/task.hpp"
 #include "ui/async/value_cell.hpp"
-#include "ui/core/cell_view.hpp"
 #include "ui/core/recorder.hpp"
 #include "ui/core/recorder_deps.hpp"
 #include "ui/game/folder_picks.hpp"
