@@ -3,10 +3,10 @@
 // it and the page's messages going back to them.
 #include "tests/support/host/browser_page.hpp"
 #include "tests/support/host/page_server.hpp"
+#include "tests/support/node_query.hpp"
 #include "tests/support/virtual_loop.hpp"
 #include "ui/savedvars/character_classes.hpp"
 #include "ui/screens/kit.hpp"
-#include "ui/screens/node_query.hpp"
 #include "ui/screens/owner_line.hpp"
 #include "ui/screens/page_message.hpp"
 #include "ui/screens/screen.hpp"

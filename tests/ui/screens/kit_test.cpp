@@ -1,6 +1,6 @@
 #include "ui/screens/kit.hpp"
 
-#include "ui/screens/node_query.hpp"
+#include "tests/support/node_query.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/screens/node_query.hpp"
+#include "tests/support/node_query.hpp"
 
 #include <gtest/gtest.h>
 

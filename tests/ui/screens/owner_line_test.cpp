@@ -1,8 +1,8 @@
 #include "ui/screens/owner_line.hpp"
 
+#include "tests/support/node_query.hpp"
 #include "tests/support/virtual_loop.hpp"
 #include "ui/savedvars/character_classes.hpp"
-#include "ui/screens/node_query.hpp"
 #include "ui/screens/screen.hpp"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // root component, and the presses a user makes on the rendered page.
 #pragma once
 
+#include "tests/support/node_query.hpp"
 #include "tests/support/run_task.hpp"
 #include "tests/support/virtual_loop.hpp"
 #include "ui/core/recorder_service.hpp"
-#include "ui/screens/node_query.hpp"
 #include "ui/screens/screen.hpp"
 #include "ui/screens/service_watch.hpp"
 

@@ -1,9 +1,9 @@
 #include "ui/screens/screen.hpp"
 
+#include "tests/support/node_query.hpp"
 #include "tests/support/virtual_loop.hpp"
 #include "ui/async/error_text.hpp"
 #include "ui/async/value_cell.hpp"
-#include "ui/screens/node_query.hpp"
 
 #include <gtest/gtest.h>
 

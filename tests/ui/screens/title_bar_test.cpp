@@ -1,8 +1,8 @@
 #include "ui/screens/title_bar.hpp"
 
+#include "tests/support/node_query.hpp"
 #include "tests/support/run_task.hpp"
 #include "tests/support/virtual_loop.hpp"
-#include "ui/screens/node_query.hpp"
 #include "ui/screens/screen.hpp"
 
 #include <gtest/gtest.h>
