@@ -137,7 +137,15 @@ Task<void> Recorder::start() {
 
   co_await account_.start();
   co_await moveToLaunchedForever();
-  if (choice_.folder().value()) co_await startFolder();
+  if (choice_.folder().value()) {
+    try {
+      co_await startFolder();
+    } catch (const PathRefused&) {
+      // The folder's grant is gone (the granted folders were lost): the user
+      // chooses it again, and the run goes on meanwhile.
+      choice_.chooseAgain();
+    }
+  }
   started_ = true;
 
   scheduler_.start();

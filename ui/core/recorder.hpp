@@ -11,8 +11,10 @@
 // Construction calls no port. start() runs once. A start that fails half way
 // fails with that failure and leaves what had begun running (the account, the
 // queue, the stream), but `started` stays false, so the scheduler and the
-// timers never start. stop() ends the activity for good; the cells keep their
-// last values.
+// timers never start. A stored folder that the host refuses (its grant was
+// lost) fails no start: the run goes on without a folder and names it in
+// `folderToChooseAgain`. stop() ends the activity for good; the cells keep
+// their last values.
 //
 // Loop thread only, on the loop current at construction. The ports outlive the
 // core, and the core every operation started on it: drain the loop before
@@ -81,6 +83,8 @@ class Recorder {
   // The primary folder (settings key "client") and the further chosen ones.
   ValueCell<std::optional<FolderRecord>>& folder() { return choice_.folder(); }
   ValueCell<std::vector<FolderRecord>>& extraFolders() { return choice_.extraFolders(); }
+  // A stored folder the host refused at the start, for the user to choose again.
+  ValueCell<std::optional<FolderRecord>>& folderToChooseAgain() { return choice_.toChooseAgain(); }
   // The other games' folders with their addon status.
   ValueCell<std::vector<OtherGame>>& others() { return choice_.others(); }
   // Whether the saved-data watch runs.

@@ -97,6 +97,7 @@ void RecorderService::followCore() {
   follow(core.folder(), folder_);
   follow(core.others(), others_);
   follow(core.extraFolders(), extraFolders_);
+  follow(core.folderToChooseAgain(), folderToChooseAgain_);
   if (AppUpdater* updater = core.appUpdater()) follow(updater->status(), app_);
   follow(core.stream().state(), live_);
   follow(core.playing(), playing_);

@@ -119,6 +119,8 @@ class RecorderService {
   CellView<std::optional<FolderRecord>> folder() { return CellView(folder_); }
   CellView<std::vector<OtherGame>> others() { return CellView(others_); }
   CellView<std::vector<FolderRecord>> extraFolders() { return CellView(extraFolders_); }
+  // A stored folder the host refused at the start, for the set-up to name.
+  CellView<std::optional<FolderRecord>> folderToChooseAgain() { return CellView(folderToChooseAgain_); }
   CellView<AppUpdateStatus> app() { return CellView(app_); }
   CellView<EventStreamState> live() { return CellView(live_); }
   CellView<bool> playing() { return CellView(playing_); }
@@ -209,6 +211,7 @@ class RecorderService {
   ValueCell<std::optional<FolderRecord>> folder_;
   ValueCell<std::vector<OtherGame>> others_;
   ValueCell<std::vector<FolderRecord>> extraFolders_;
+  ValueCell<std::optional<FolderRecord>> folderToChooseAgain_;
   ValueCell<AppUpdateStatus> app_;
   ValueCell<EventStreamState> live_{EventStreamState::off};
   ValueCell<bool> playing_{false};

@@ -152,6 +152,48 @@ TEST_F(RecorderStartTest, TheAppStreamGoingLiveWhileUnreachableMakesTheAccountCh
   EXPECT_EQ(streamState(), EventStreamState::live);
 }
 
+// The granted folders were lost (their file damaged and moved aside): the
+// stored folder lies outside the grants now and every look into it is refused.
+// The start goes on without it, names it for the set-up to choose again, and
+// keeps the stored choice until the user has.
+TEST_F(RecorderStartTest, AStoredFolderTheGrantsNoLongerReachIsOneToChooseAgain) {
+  signedIn();
+  chooseGame();
+  ports.fs->failWhen([](const testing::FsCall& call) -> std::optional<std::string> {
+    if (!call.path.starts_with(testing::kGame)) return std::nullopt;
+    return "forbidden path: " + call.path;
+  });
+  meAnswers(kTesterOn);
+  appStream.hanging();
+  acceptsWhole();
+  latestIs("1.2");
+  build();
+  start();
+
+  EXPECT_TRUE(core->started());
+  EXPECT_EQ(core->folderToChooseAgain().value(), (FolderRecord{testing::kGame, "_forever_", "1.15.2", Game::Forever}));
+  EXPECT_EQ(core->folder().value(), std::nullopt);
+  EXPECT_TRUE(core->folders().empty());
+  EXPECT_EQ(ports.store->values["client"]["path"], testing::kGame);
+  EXPECT_EQ(ports.fs->activeWatches(), 0u);
+  EXPECT_EQ(appChecks(), 1) << "the schedule runs";
+  EXPECT_EQ(accountState(), AccountStatus::active);
+
+  // Chosen again in the folder dialog, which grants it anew.
+  ports.fs->clearFailures();
+  FolderCandidate again;
+  again.path = testing::kGame;
+  again.folderName = "_forever_";
+  again.buildVersion = "1.15.2";
+  again.flavor = "wowf";
+  again.verdict = Verdict::Yes;
+  runTask(loop, core->useFolder(again));
+  EXPECT_EQ(core->folderToChooseAgain().value(), std::nullopt);
+  EXPECT_EQ(core->folder().value()->path, testing::kGame);
+  EXPECT_EQ(ports.fs->activeWatches(), 1u);
+  ASSERT_TRUE(loop.runUntil([&] { return core->uploads().status().value().count == 1; }, 60'000));
+}
+
 TEST_F(RecorderStartTest, AStartFailingHalfWayLeavesTheAccountAndStreamRunningButNoSchedule) {
   signedIn();
   chooseGame();
