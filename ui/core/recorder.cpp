@@ -246,7 +246,25 @@ void Recorder::heard(const std::string& status) {
       (status == "pending" && state == AccountStatus::pending)) {
     return;
   }
-  account_.check().detach();
+  if (eventCheckRunning_) {
+    eventCheckAgain_ = true;
+    return;
+  }
+  eventCheckRunning_ = true;
+  checkForEvents().detach();
+}
+
+// Events that came while a check ran are answered by one more check after it.
+Task<void> Recorder::checkForEvents() {
+  do {
+    eventCheckAgain_ = false;
+    try {
+      co_await account_.check();
+    } catch (...) {
+      reportUnhandledFailure(std::current_exception());
+    }
+  } while (eventCheckAgain_);
+  eventCheckRunning_ = false;
 }
 
 Task<DetectionResult> Recorder::detect() { return detectGameFolders(*deps_.fs, deps_.platform); }

@@ -90,6 +90,43 @@ TEST_F(RecorderOperationsTest, AccountEventsCheckUnlessTheyTellWhatTheAccountIs)
   EXPECT_EQ(askedFor("GET " + std::string(kMeUrl)), 3);
 }
 
+// One chunk of the stream may carry thousands of events. Those that come while
+// a check runs are answered by one more check after it, not by one each.
+TEST_F(RecorderOperationsTest, ABurstOfAccountEventsAsksForTheAccountAtMostTwice) {
+  startActive();
+  std::vector<Deferred<FetchAnswer>> answers(2);
+  for (Deferred<FetchAnswer>& answer : answers) {
+    fetch().handle("GET", kMeUrl, [answer](const auto&) { return answer.task(); });
+  }
+  std::string burst;
+  for (int i = 0; i < 200; ++i) burst += "event: account\ndata: {\"status\":\"blocked\"}\n\n";
+  body->push(burst);
+  loop.runReady();
+  EXPECT_EQ(askedFor("GET " + std::string(kMeUrl)), 1 + 1);
+
+  answers[0].resolve(testing::answerOf(200, testing::userJson(kTesterOn).dump()));
+  loop.runReady();
+  EXPECT_EQ(askedFor("GET " + std::string(kMeUrl)), 1 + 2) << "the events during the check need one more";
+  answers[1].resolve(testing::answerOf(200, testing::userJson(kTesterOn).dump()));
+  loop.advance(60'000);
+  EXPECT_EQ(askedFor("GET " + std::string(kMeUrl)), 1 + 2);
+  EXPECT_EQ(accountState(), AccountStatus::active);
+
+  // A check that fails (a revoked token the vault cannot remove) goes to the
+  // loop's handler and leaves the next event its own check.
+  std::vector<std::string> unhandled;
+  setUnhandledFailureHandler([&](std::exception_ptr failure) { unhandled.push_back(errorText(failure)); });
+  vault->setFailure = "cannot write token.hold";
+  fetch().answer("GET", kMeUrl, 401, R"({"error":"Unauthorized"})");
+  event("account", R"({"status":"blocked"})");
+  loop.runReady();
+  EXPECT_EQ(unhandled, std::vector<std::string>{"cannot write token.hold"});
+  setUnhandledFailureHandler({});
+  meAnswers(kTesterOn);
+  event("account", R"({"status":"blocked"})");
+  EXPECT_EQ(askedFor("GET " + std::string(kMeUrl)), 1 + 4);
+}
+
 TEST_F(RecorderOperationsTest, AReleaseEventNudgesItsCheckWithinTenSeconds) {
   startActive();
   ASSERT_EQ(appChecks(), 1);
