@@ -115,7 +115,8 @@ class Recorder {
   // The addon checks and the app check side by side.
   Task<void> checkUpdates();
   // The `status` of an `account` event: a check unless it says what the
-  // account already is.
+  // account already is. At most one such check runs and one waits, however
+  // many events come meanwhile.
   void heard(const std::string& status);
   Task<DetectionResult> detect();
   Task<DetectionResult> resolvePicked(std::string path);
@@ -162,6 +163,7 @@ class Recorder {
   void watchAccount();
   Task<void> readSettings();
   Task<void> testGame();
+  Task<void> checkForEvents();
   std::string testerFailureText(const std::exception_ptr& failure) const;
 
   RecorderDeps deps_;
@@ -188,6 +190,10 @@ class Recorder {
   AppEventStream stream_;
   std::unique_ptr<AppUpdater> appUpdater_;
   CheckScheduler scheduler_;
+
+  // The account check for the stream's events: running, and asked for again.
+  bool eventCheckRunning_ = false;
+  bool eventCheckAgain_ = false;
 
   // What the account watch remembers between states.
   bool couldUpload_ = false;

@@ -6,9 +6,10 @@
 // message that the page belongs to the app.
 //
 // A failure of the start is kept in `startError` for the screens; what had
-// already begun keeps running and the start is not tried again. Actions the
-// screens do not wait for pass their failures to the loop's unhandled-failure
-// handler, which writes them to the page's console.
+// already begun keeps running and the start is not tried again. One that came
+// before the show rule shows the window with the error, unless the program was
+// started minimized. Actions the screens do not wait for pass their failures to
+// the loop's unhandled-failure handler, which writes them to the page's console.
 //
 // Loop thread only. The host's ports must outlive the service, and the service
 // must outlive every operation it started.

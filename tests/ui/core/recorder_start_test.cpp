@@ -224,5 +224,56 @@ TEST_F(RecorderStartTest, AStartFailingHalfWayLeavesTheAccountAndStreamRunningBu
   EXPECT_EQ(ports.game->asked, 0) << "neither game test ran";
 }
 
+// stop() may come while start() waits: at its first step, on the account's
+// api/me, or on the last game test. The start then ends where it resumed and
+// leaves nothing running: no listener on the account, no schedule, no timer.
+enum class StopAt { FirstStep, AccountCheck, GameTest };
+const char* const kStopNames[] = {"AtItsFirstStep", "OnTheAccountCheck", "OnTheLastGameTest"};
+void PrintTo(StopAt at, std::ostream* out) { *out << kStopNames[static_cast<int>(at)]; }
+
+class StartStoppedTest : public RecorderStartTest, public ::testing::WithParamInterface<StopAt> {};
+
+TEST_P(StartStoppedTest, AStartThatResumesAfterStopGoesNoFurther) {
+  const StopAt at = GetParam();
+  signedIn();
+  Deferred<FetchAnswer> me;
+  fetch().handle("GET", testing::kMeUrl, [me](const auto&) { return me.task(); });
+  ports.game->hold = at == StopAt::GameTest;
+  build();
+  Task<void> starting = core->start();
+  if (at == StopAt::AccountCheck) {
+    ASSERT_TRUE(loop.runUntil([&] { return askedFor("GET " + std::string(testing::kMeUrl)) == 1; }, 1'000));
+  }
+  if (at == StopAt::GameTest) {
+    me.resolve(testing::answerOf(200, testing::userJson(kTesterOn).dump()));
+    appStream.hanging();
+    ASSERT_TRUE(loop.runUntil([&] { return ports.game->asked == 1; }, 1'000));
+  }
+  const int appChecksAtStop = appChecks();
+  const int gameTestsAtStop = ports.game->asked;
+  const std::size_t requestsAtStop = asked().size();
+  core->stop();
+  me.resolve(testing::answerOf(200, testing::userJson(kTesterOn).dump()));
+  ports.game->release();
+  runTask(loop, starting);
+
+  EXPECT_FALSE(core->started());
+  // An account listener left behind would start the stream again.
+  core->account().state().set(AccountState::active(kTesterOn));
+  loop.advance(3'600'000);
+  EXPECT_EQ(streamState(), EventStreamState::off);
+  EXPECT_EQ(asked().size(), requestsAtStop) << asked().back();
+  EXPECT_EQ(appChecks(), appChecksAtStop);
+  EXPECT_EQ(ports.game->asked, gameTestsAtStop);
+  EXPECT_EQ(loop.pendingTimers(), 0u);
+}
+
+std::string stopName(const ::testing::TestParamInfo<StopAt>& info) {
+  return kStopNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, StartStoppedTest,
+                         ::testing::Values(StopAt::FirstStep, StopAt::AccountCheck, StopAt::GameTest), stopName);
+
 }  // namespace
 }  // namespace quillmark
