@@ -13,10 +13,11 @@ namespace {
 
 using namespace std::string_literals;
 using testing::buildZip;
-using testing::withDeclaredSize;
+using testing::withField;
 using testing::withName;
 using testing::withUtf8Flag;
 using testing::ZipEntry;
+using testing::ZipField;
 using testing::ZipHeader;
 using testing::ZipMethod;
 
@@ -153,16 +154,19 @@ TEST(ReleaseZip, RefusesWhatCannotBeReadOrWouldUnpackBeyondTheBounds) {
       {"another name in the local header",
        withName(buildZip({kToc, {"Quillmark/evil", "x"}}), 1, "../../evil.lua", ZipHeader::Local),
        "Zip archive inconsistent"},
-      {"another size in the local header", withDeclaredSize(plain, 0, 3, ZipHeader::Local),
+      {"another size in the local header",
+       withField(plain, 0, ZipField::Size, 3, ZipHeader::Local),
        "Zip archive inconsistent"},
-      {"declares 4 GiB", withDeclaredSize(plain, 0, 0xfffffff0u), "it unpacks to more than 64 MiB"},
+      {"declares 4 GiB", withField(plain, 0, ZipField::Size, 0xfffffff0u),
+       "it unpacks to more than 64 MiB"},
       {"unpacks to more than the bound",
        buildZip({kToc, {"Quillmark/a", half}, {"Quillmark/b", half}}),
        "it unpacks to more than 64 MiB"},
-      {"declares fewer bytes than it holds", withDeclaredSize(plain, 0, 3),
+      {"declares fewer bytes than it holds", withField(plain, 0, ZipField::Size, 3),
        "Quillmark/Quillmark.toc is longer than it says"},
       {"declares more bytes than it holds",
-       withDeclaredSize(buildZip({kToc, {"Quillmark/a", "abc", {}, ZipMethod::Deflate}}), 1, 5),
+       withField(buildZip({kToc, {"Quillmark/a", "abc", {}, ZipMethod::Deflate}}), 1,
+                 ZipField::Size, 5),
        "Quillmark/a is shorter than it says"},
       // Any number of such entries would pass a bound on the ratio of larger ones only.
       {"1 MiB of zeros",
