@@ -59,10 +59,10 @@ const Grant& AccessGuard::fileGrant(Command command) const {
 void AccessGuard::checkPath(Command command, const std::string& path) const {
   const Grant& grant = fileGrant(command);
   const Scope& scope = capability_.scope(grant.scope);
-  if (!scope.allowsPath(path, folders_.folders(), kNativePathStyle)) throw ForbiddenPath(path);
+  if (!scope.allowsPath(path, folders_.folders(), kNativePathStyle)) throw PathRefused(path);
   if (grant.scope >= kFirstWriteScope &&
       !leadsIntoWriteGrant(scope, grant.scope, path, folders_.realFolders())) {
-    throw ForbiddenPath(path);
+    throw PathRefused(path);
   }
 }
 
@@ -71,7 +71,7 @@ files::MayChange AccessGuard::changeCheck(Command command) const {
   if (grant.scope < kFirstWriteScope) throw std::logic_error(commandName(command) + " changes nothing");
   const Scope& scope = capability_.scope(grant.scope);
   return [&scope, &folders = folders_](const std::string& path, const std::string& real) {
-    if (!scope.allowsPath(real, folders.realFolders(), kNativePathStyle)) throw ForbiddenPath(path);
+    if (!scope.allowsPath(real, folders.realFolders(), kNativePathStyle)) throw PathRefused(path);
   };
 }
 

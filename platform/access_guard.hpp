@@ -24,14 +24,9 @@
 #include "config/grants.hpp"
 #include "platform/file_service.hpp"
 #include "platform/persisted_scope.hpp"
+#include "ui/ports/path_refused.hpp"
 
 namespace quillmark {
-
-// A file operation outside its scope: "forbidden path: " and the path.
-class ForbiddenPath : public std::runtime_error {
- public:
-  explicit ForbiddenPath(const std::string& path) : std::runtime_error("forbidden path: " + path) {}
-};
 
 // Any other refused call: a command not granted, a URL or program outside its scope.
 class AccessRefused : public std::runtime_error {
@@ -50,13 +45,14 @@ class AccessGuard {
   const Grant& checkCommand(Command command) const;
 
   // The file service's commands with a path (scopes 1 to 11). A rename checks
-  // its old and its new path; a watch each folder. Throws ForbiddenPath, or
-  // AccessRefused when the command is not granted.
+  // its old and its new path; a watch each folder. Throws PathRefused
+  // ("forbidden path: " and the path), or AccessRefused when the command is not
+  // granted.
   void checkPath(Command command, const std::string& path) const;
 
   // The check a changing file operation (scopes 8 to 11) makes where it acts:
   // the entry, where it really is, must lie in a write grant. Refuses with
-  // ForbiddenPath and the path the operation was given.
+  // PathRefused and the path the operation was given.
   files::MayChange changeCheck(Command command) const;
 
   // commands::kFetch (scope 12) and commands::kOpenUrl (scope 17). Throws

@@ -38,6 +38,18 @@ FileStatus statusFrom(const struct stat& st) {
   return status;
 }
 
+// A read of something that is no regular file, which the system has no code for.
+class NotRegularCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "file"; }
+  std::string message(int) const override { return "not a regular file"; }
+};
+
+[[noreturn]] void failNotRegular(const std::string& path) {
+  static const NotRegularCategory category;
+  throw std::system_error(1, category, "cannot read file " + path);
+}
+
 // Linux gives up on a path after this many links (MAXSYMLINKS).
 constexpr int kMaxLinks = 40;
 
@@ -135,11 +147,15 @@ std::vector<DirEntry> readDir(const std::string& path) {
 }
 
 std::string readFile(const std::string& path) {
-  Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opening does not wait (for a FIFO's writer, say), and what was opened is
+  // read only when it is a regular file: a FIFO or a device could hold the
+  // thread for ever, or never end.
+  Descriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd.get() < 0) fail(errno, "read file", path);
   struct stat st;
   if (::fstat(fd.get(), &st) != 0) fail(errno, "read file", path);
   if (S_ISDIR(st.st_mode)) fail(EISDIR, "read file", path);
+  if (!S_ISREG(st.st_mode)) failNotRegular(path);
   std::string bytes;
   if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];

@@ -30,6 +30,8 @@ bool exists(const std::string& path);
 // The folder's own entries (without "." and ".."), in the order the system gives.
 std::vector<DirEntry> readDir(const std::string& path);
 
+// The whole file; anything but a regular file (a FIFO, a device) is refused
+// before a byte is read: "cannot read file /x: not a regular file".
 std::string readFile(const std::string& path);
 
 // The whole file decoded as UTF-8 (decodeUtf8Text).

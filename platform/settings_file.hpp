@@ -11,7 +11,9 @@ namespace quillmark {
 
 // A settings file that exists but does not hold a JSON object, or is far larger
 // than any the program writes. The file is left as it is, so the user's
-// settings can still be recovered from it.
+// settings can still be recovered from it. The message is one for the user: it
+// names the file (and the line where it stops being JSON) and says what to do,
+// and quotes none of the file's bytes.
 class DamagedSettingsError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;

@@ -45,6 +45,41 @@ std::string entryValue(std::string_view value) {
   return out;
 }
 
+// The text between leading and trailing blanks.
+std::string_view trimmed(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\r";
+  std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+// Whether a desktop switched the entry off in its [Desktop Entry] group:
+// Hidden=true, or X-GNOME-Autostart-enabled=false. Only the format's two
+// boolean values count; comments and other groups do not.
+bool switchedOff(std::string_view text) {
+  bool inEntry = false;
+  bool hidden = false;
+  bool enabled = true;
+  while (!text.empty()) {
+    std::size_t end = text.find('\n');
+    std::string_view line = trimmed(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.empty() || line.front() == '#') continue;
+    if (line.front() == '[') {
+      inEntry = line == "[Desktop Entry]";
+      continue;
+    }
+    std::size_t equals = line.find('=');
+    if (!inEntry || equals == std::string_view::npos) continue;
+    std::string_view key = trimmed(line.substr(0, equals));
+    std::string_view value = trimmed(line.substr(equals + 1));
+    if (value != "true" && value != "false") continue;
+    if (key == "Hidden") hidden = value == "true";
+    if (key == "X-GNOME-Autostart-enabled") enabled = value == "true";
+  }
+  return hidden || !enabled;
+}
+
 }  // namespace
 
 AutostartEntry::AutostartEntry(std::string entryPath, std::string name, std::string executable,
@@ -54,7 +89,18 @@ AutostartEntry::AutostartEntry(std::string entryPath, std::string name, std::str
       executable_(std::move(executable)),
       args_(std::move(args)) {}
 
-bool AutostartEntry::isEnabled() const { return files::exists(entryPath_); }
+bool AutostartEntry::isEnabled() const {
+  std::string text;
+  try {
+    text = files::readFile(entryPath_);
+  } catch (const std::system_error& error) {
+    if (error.code() == std::errc::no_such_file_or_directory || error.code() == std::errc::not_a_directory) {
+      return false;
+    }
+    throw;
+  }
+  return !switchedOff(text);
+}
 
 void AutostartEntry::enable() const {
   writeFileAtomically(entryPath_, autostartEntryText(name_, executable_, args_));

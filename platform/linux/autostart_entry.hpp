@@ -1,6 +1,7 @@
 // The program's autostart entry: an XDG desktop entry in the autostart folder
-// that the desktop runs at login. It is registered while the file exists.
-// Blocking; any thread.
+// that the desktop runs at login. It is registered while the file exists and
+// no desktop has switched it off in it (Hidden=true, the format's "no entry at
+// all", or GNOME's X-GNOME-Autostart-enabled=false). Blocking; any thread.
 #pragma once
 
 #include "platform/linux/process_arguments.hpp"  // thisExecutable, what an entry usually starts
@@ -17,8 +18,10 @@ class AutostartEntry {
   AutostartEntry(std::string entryPath, std::string name, std::string executable,
                  std::vector<std::string> args);
 
+  // Throws std::system_error when the entry is there but cannot be read.
   bool isEnabled() const;
-  // Writes the entry (atomically), replacing one that is there.
+  // Writes the entry (atomically), replacing one that is there, switched off
+  // or not.
   void enable() const;
   // Removes the entry; fine when there is none.
   void disable() const;

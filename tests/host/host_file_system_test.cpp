@@ -10,7 +10,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,7 +79,11 @@ TEST_F(HostFileSystemTest, PathsOutsideTheGrantsAreRefusedBeforeAnythingIsTouche
          co_await fs.watch(folders, ignore);
        }},
   };
-  for (const auto& [path, call] : calls) EXPECT_EQ(failureOf(call()), "forbidden path: " + path);
+  for (const auto& [path, call] : calls) {
+    EXPECT_EQ(failureOf(call()), "forbidden path: " + path);
+    // The interface tells a refusal from a failing disk by its kind.
+    EXPECT_THROW(waitForTask(loop_, call()), PathRefused) << path;
+  }
   EXPECT_EQ(files::readFile(secret), "private");
   EXPECT_FALSE(files::exists(planted));
   EXPECT_TRUE(files::exists(game_ + "/Interface"));
@@ -185,20 +188,16 @@ TEST_F(HostFileSystemTest, LinksThatStayInsideTheWriteGrantsStillWork) {
   EXPECT_EQ(files::readFile(interface + "/AddOns/Made/file"), "x");
 }
 
-TEST_F(HostFileSystemTest, AnOperationThatBlocksKeepsTheLoopFree) {
-  std::string fifo = game_ + "/Interface/pipe";
+// A pipe in a saved-data file's place once held a worker for ever, waiting for
+// a writer; it is refused at once, and the port goes on.
+TEST_F(HostFileSystemTest, APipeInAFilesPlaceIsRefusedWithoutWaitingForAWriter) {
+  std::string saved = game_ + "/WTF/Account/ACCT/SavedVariables";
+  files::mkdir(saved);
+  std::string fifo = saved + "/Quillmark.lua";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  // Reading a pipe waits until something writes into it.
-  Task<std::string> reading = port_->readFile(fifo);
-  EXPECT_TRUE(waitForTask(loop_, port_->exists(game_ + "/Interface/AddOns")));
-  EXPECT_FALSE(reading.done());
-  std::thread writer([&] {
-    int fd = ::open(fifo.c_str(), O_WRONLY);
-    (void)!::write(fd, "Quillmark", 9);
-    ::close(fd);
-  });
-  EXPECT_EQ(waitForTask(loop_, reading), "Quillmark");
-  writer.join();
+  EXPECT_EQ(failureOf(port_->readFile(fifo)), "cannot read file " + fifo + ": not a regular file");
+  EXPECT_EQ(failureOf(port_->readTextFile(fifo)), "cannot read file " + fifo + ": not a regular file");
+  EXPECT_TRUE(waitForTask(loop_, port_->exists(fifo)));
 }
 
 TEST_F(HostFileSystemTest, ReportsReachTheListenerOnTheLoopThreadUntilThePortGoes) {

@@ -78,7 +78,7 @@ TEST_F(AccessGuardTest, ReadsFollowLinksWhileWritesMustStayInAWriteGrant) {
     if (c.allowed) {
       EXPECT_NO_THROW(guard.checkPath(c.command, path)) << commandName(c.command) << " " << c.path;
     } else {
-      EXPECT_THROW(guard.checkPath(c.command, path), ForbiddenPath)
+      EXPECT_THROW(guard.checkPath(c.command, path), PathRefused)
           << commandName(c.command) << " " << c.path;
     }
   }
@@ -88,7 +88,7 @@ TEST_F(AccessGuardTest, APickedFolderReachedThroughALinkIsGrantedWhereItReallyIs
   folders.add(base + "/game-link");
   EXPECT_NO_THROW(guard.checkPath(commands::kWriteFile, base + "/game-link/Interface/a.lua"));
   EXPECT_THROW(guard.checkPath(commands::kWriteFile, base + "/game-link/WTF/Account/x"),
-               ForbiddenPath);
+               PathRefused);
 }
 
 TEST_F(AccessGuardTest, RefusalsSayWhatWasRefused) {
@@ -113,7 +113,7 @@ TEST_F(AccessGuardTest, RefusalsSayWhatWasRefused) {
     try {
       c.call();
       ADD_FAILURE() << "not refused: " << c.message;
-    } catch (const ForbiddenPath& error) {
+    } catch (const PathRefused& error) {
       EXPECT_EQ(error.what(), std::string(c.message) + outside);
     } catch (const AccessRefused& error) {
       EXPECT_STREQ(error.what(), c.message);

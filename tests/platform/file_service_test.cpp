@@ -90,6 +90,21 @@ TEST_F(FileService, ReadsBytesExactlyAndTextDecoded) {
   EXPECT_THAT(failureOf([&] { files::readTextFile(at("missing")); }), HasSubstr("cannot read file"));
 }
 
+// A FIFO in a saved-data file's place would hold the reading thread for ever,
+// waiting for a writer that never comes, and a device may never end: only
+// regular files are read, links to them included.
+TEST_F(FileService, ReadsOnlyRegularFiles) {
+  ASSERT_EQ(::mkfifo(at("Quillmark.lua").c_str(), 0600), 0);
+  link(at("Quillmark.lua"), "link");
+  for (const std::string& path : {at("Quillmark.lua"), at("link"), std::string("/dev/null")}) {
+    const std::string refused = "cannot read file " + path + ": not a regular file";
+    EXPECT_EQ(failureOf([&] { files::readFile(path); }), refused);
+    EXPECT_EQ(failureOf([&] { files::readTextFile(path); }), refused);
+  }
+  EXPECT_EQ(failureOf([&] { files::readFile(dir_.path()); }),
+            "cannot read file " + dir_.path() + ": Is a directory");
+}
+
 TEST_F(FileService, ReadsAFileLargerThanOneBuffer) {
   std::string big(3 * 65536 + 17, '\0');
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);

@@ -44,18 +44,33 @@ TEST_F(SettingsFile, IsOneObjectIndentedByTwoSpaces) {
   EXPECT_EQ(files::readDir(folder_).size(), 1u);  // no temporary file left behind
 }
 
+// The start error shows this message as it is: a plain sentence that names the
+// file, where it went wrong and what to do, and none of the file's own bytes.
 TEST_F(SettingsFile, ADamagedFileIsAnErrorAndStaysAsItWas) {
-  const char* damaged[] = {"{\"tester\": tru", "", "[1, 2]", "\"text\"", "{} {}", "\xFF\xFE{"};
+  const std::string moveAway = " Move the file away to start afresh with default settings.";
+  const std::string notJson = "The settings file " + path_ + " is damaged: it is not valid JSON at line ";
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {"{\"tester\": tru", notJson + "1." + moveAway},
+      {"", notJson + "1." + moveAway},
+      {"{\n  \"tester\": true,\n  \"client\": {\n    \"path\": \"qAGvXS\n  }\n}\n", notJson + "4." + moveAway},
+      {"{\n\n\n}\n{}", notJson + "5." + moveAway},
+      {"\xFF\xFE{", notJson + "1." + moveAway},
+      {"[1, 2]", "The settings file " + path_ + " is damaged: it does not hold a JSON object." + moveAway},
+      {"\"qAGvXS\"", "The settings file " + path_ + " is damaged: it does not hold a JSON object." + moveAway},
+  };
   files::mkdir(folder_);
-  for (const char* text : damaged) {
-    files::writeFile(path_, text);
+  for (const auto& c : cases) {
+    files::writeFile(path_, c.text);
     try {
       readSettingsFile(path_);
-      ADD_FAILURE() << "read " << text;
+      ADD_FAILURE() << "read " << c.text;
     } catch (const DamagedSettingsError& error) {
-      EXPECT_THAT(error.what(), HasSubstr("The settings file " + path_ + " is damaged")) << text;
+      EXPECT_EQ(error.what(), c.message) << c.text;
     }
-    EXPECT_EQ(files::readFile(path_), text);
+    EXPECT_EQ(files::readFile(path_), c.text);
   }
 }
 
@@ -72,8 +87,9 @@ TEST_F(SettingsFile, AFileLargerThanAnyItWritesIsDamagedAndStays) {
     readSettingsFile(path_);
     ADD_FAILURE() << "read a file over the bound";
   } catch (const DamagedSettingsError& error) {
-    EXPECT_THAT(error.what(), HasSubstr("The settings file " + path_ +
-                                        " is damaged: it holds more than 4 MiB"));
+    EXPECT_EQ(error.what(), "The settings file " + path_ +
+                                " is damaged: it holds more than 4 MiB. Move the file away to start "
+                                "afresh with default settings.");
   }
   EXPECT_EQ(files::readFile(path_), text);
 }

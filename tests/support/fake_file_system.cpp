@@ -231,7 +231,12 @@ FileStatus FakeFileSystem::statusOf(const Found& found) const {
 void FakeFileSystem::begin(FsOp op, const std::string& path, const std::string& to) {
   calls_.push_back(FsCall{op, path, to});
   for (const auto& rule : rules_) {
-    if (std::optional<std::string> message = rule(calls_.back())) throw std::runtime_error(*message);
+    std::optional<std::string> message = rule(calls_.back());
+    if (!message) continue;
+    // The host's refusal comes as its own kind, as the real port's does.
+    constexpr std::string_view kRefused = "forbidden path: ";
+    if (message->starts_with(kRefused)) throw PathRefused(message->substr(kRefused.size()));
+    throw std::runtime_error(*message);
   }
 }
 

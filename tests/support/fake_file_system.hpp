@@ -53,6 +53,7 @@ class FakeFileSystem final : public FileSystemPort {
   std::vector<std::string> names(const std::string& path) const;
 
   // A rule gives the message with which a call fails, or none to let it run.
+  // A message "forbidden path: ..." fails as the host's refusal, PathRefused.
   using FailureRule = std::function<std::optional<std::string>(const FsCall&)>;
   void failWhen(FailureRule rule);
   // Every call of `op` on `path` fails with `message`.

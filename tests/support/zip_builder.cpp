@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -70,6 +72,142 @@ std::string contentOf(zip_source_t* source) {
   return bytes;
 }
 
+// Where one entry's headers start: the archives built here have no comment, so
+// the end record closes them.
+struct EntryHeaders {
+  std::size_t central;
+  std::size_t local;
+};
+
+constexpr std::uint32_t kZip64Marker = 0xffffffff;
+
+std::uint64_t readLittle(const std::string& bytes, std::size_t at, int width) {
+  if (at + width > bytes.size()) throw std::runtime_error("a header runs past the archive");
+  std::uint64_t value = 0;
+  for (int i = width - 1; i >= 0; --i) {
+    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  }
+  return value;
+}
+
+void writeLittle(std::string& bytes, std::size_t at, int width, std::uint64_t value) {
+  for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+std::string little(int width, std::uint64_t value) {
+  std::string bytes(static_cast<std::size_t>(width), '\0');
+  writeLittle(bytes, 0, width, value);
+  return bytes;
+}
+
+// A Zip64 extended information extra field holding `values`.
+std::string zip64Extra(std::initializer_list<std::uint64_t> values) {
+  std::string extra = little(2, 1) + little(2, 8 * values.size());
+  for (std::uint64_t value : values) extra += little(8, value);
+  return extra;
+}
+
+// Where the 8-byte value `slot` of the Zip64 extra field lies among the extra
+// fields from `at` on, `length` bytes long.
+std::size_t zip64Slot(const std::string& archive, std::size_t at, std::size_t length,
+                      std::size_t slot) {
+  for (std::size_t end = at + length; at + 4 <= end;) {
+    const std::size_t size = readLittle(archive, at + 2, 2);
+    if (readLittle(archive, at, 2) == 1 && 8 * (slot + 1) <= size) return at + 4 + 8 * slot;
+    at += 4 + size;
+  }
+  throw std::runtime_error("the header has no such Zip64 value");
+}
+
+std::size_t centralRecordSize(const std::string& archive, std::size_t at) {
+  return 46 + readLittle(archive, at + 28, 2) + readLittle(archive, at + 30, 2) +
+         readLittle(archive, at + 32, 2);
+}
+
+// The Zip64 slot of the central record's field at `offset` (sizes, then the
+// local header's offset, each there only when its own field reads 0xFFFFFFFF).
+std::size_t centralZip64Slot(const std::string& archive, std::size_t at, std::size_t offset) {
+  std::size_t slot = 0;
+  for (std::size_t field : {std::size_t{24}, std::size_t{20}, std::size_t{42}}) {
+    if (field == offset) break;
+    if (readLittle(archive, at + field, 4) == kZip64Marker) ++slot;
+  }
+  return zip64Slot(archive, at + 46 + readLittle(archive, at + 28, 2),
+                   readLittle(archive, at + 30, 2), slot);
+}
+
+EntryHeaders headersOf(const std::string& archive, std::size_t index) {
+  constexpr std::size_t kEndRecord = 22;
+  if (archive.size() < kEndRecord) throw std::runtime_error("no end record");
+  const std::size_t end = archive.size() - kEndRecord;
+  if (archive.compare(end, 4, "PK\x05\x06") != 0) throw std::runtime_error("no end record");
+  if (index >= readLittle(archive, end + 10, 2)) throw std::runtime_error("no such entry");
+  std::size_t at = readLittle(archive, end + 16, 4);
+  for (std::size_t i = 0; i < index; ++i) at += centralRecordSize(archive, at);
+  std::size_t local = readLittle(archive, at + 42, 4);
+  if (local == kZip64Marker) local = readLittle(archive, centralZip64Slot(archive, at, 42), 8);
+  return {at, local};
+}
+
+// libzip's archive written again with each entry laid out as it asks.
+std::string laidOut(const std::string& plain, const std::vector<ZipEntry>& entries) {
+  constexpr std::uint64_t kDescriptorFlag = 1u << 3;
+  constexpr std::uint64_t kZip64Version = 45;
+  std::string locals;
+  std::string centrals;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const ZipLayout& layout = entries[i].layout;
+    const EntryHeaders headers = headersOf(plain, i);
+    const std::size_t nameLength = readLittle(plain, headers.central + 28, 2);
+    const std::size_t centralExtra = 46 + nameLength + readLittle(plain, headers.central + 30, 2);
+    const std::uint64_t crc = readLittle(plain, headers.central + 16, 4);
+    const std::uint64_t packed = readLittle(plain, headers.central + 20, 4);
+    const std::uint64_t size = readLittle(plain, headers.central + 24, 4);
+    const std::size_t localSize = 30 + nameLength + readLittle(plain, headers.local + 28, 2);
+    std::string local = plain.substr(headers.local, localSize);
+    std::string central = plain.substr(headers.central, centralRecordSize(plain, headers.central));
+    const std::uint64_t offset = locals.size();
+
+    std::string descriptor;
+    if (layout.descriptor != ZipDescriptor::None) {
+      writeLittle(local, 6, 2, readLittle(local, 6, 2) | kDescriptorFlag);
+      writeLittle(central, 8, 2, readLittle(central, 8, 2) | kDescriptorFlag);
+      writeLittle(local, 14, 4, 0);
+      writeLittle(local, 18, 4, 0);
+      if (!layout.localSize) writeLittle(local, 22, 4, 0);
+      const int width = layout.zip64Local ? 8 : 4;
+      if (layout.descriptor == ZipDescriptor::Signed) descriptor = "PK\x07\x08";
+      if (layout.descriptor != ZipDescriptor::Missing) {
+        descriptor += little(4, crc) + little(width, packed) + little(width, size);
+      }
+    }
+    if (layout.zip64Local) {
+      writeLittle(local, 4, 2, kZip64Version);
+      local += zip64Extra({readLittle(local, 22, 4), readLittle(local, 18, 4)});
+      writeLittle(local, 18, 4, kZip64Marker);
+      writeLittle(local, 22, 4, kZip64Marker);
+      writeLittle(local, 28, 2, local.size() - 30 - nameLength);
+    }
+    if (layout.zip64Central) {
+      const std::string extra = zip64Extra({size, packed, offset});
+      writeLittle(central, 6, 2, kZip64Version);
+      writeLittle(central, 20, 4, kZip64Marker);
+      writeLittle(central, 24, 4, kZip64Marker);
+      writeLittle(central, 42, 4, kZip64Marker);
+      writeLittle(central, 30, 2, readLittle(central, 30, 2) + extra.size());
+      central.insert(centralExtra, extra);
+    } else {
+      writeLittle(central, 42, 4, offset);
+    }
+    locals += local + plain.substr(headers.local + localSize, packed) + descriptor;
+    centrals += central;
+  }
+  std::string end = plain.substr(plain.size() - 22);
+  writeLittle(end, 12, 4, centrals.size());
+  writeLittle(end, 16, 4, locals.size());
+  return locals + centrals + end;
+}
+
 }  // namespace
 
 std::string buildZip(const std::vector<ZipEntry>& entries) {
@@ -89,56 +227,13 @@ std::string buildZip(const std::vector<ZipEntry>& entries) {
   // The entries' sources point into `entries`, which live until the archive is written.
   for (const ZipEntry& entry : entries) addEntry(archive, entry);
   if (zip_close(archive) != 0) fail("cannot write the zip", archive);
-  return contentOf(source);
+  std::string bytes = contentOf(source);
+  const bool plain = std::ranges::all_of(entries, [](const ZipEntry& entry) {
+    const ZipLayout& layout = entry.layout;
+    return layout.descriptor == ZipDescriptor::None && !layout.zip64Local && !layout.zip64Central;
+  });
+  return plain ? bytes : laidOut(bytes, entries);
 }
-
-namespace {
-
-// Where one entry's headers start, and where a field lies in each: the
-// archives built here have no comment, so the end record closes them.
-struct EntryHeaders {
-  std::size_t central;
-  std::size_t local;
-};
-
-std::uint32_t readLittle(const std::string& bytes, std::size_t at, int width) {
-  if (at + width > bytes.size()) throw std::runtime_error("a header runs past the archive");
-  std::uint32_t value = 0;
-  for (int i = width - 1; i >= 0; --i) {
-    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-  }
-  return value;
-}
-
-void writeLittle(std::string& bytes, std::size_t at, int width, std::uint32_t value) {
-  for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
-}
-
-EntryHeaders headersOf(const std::string& archive, std::size_t index) {
-  constexpr std::size_t kEndRecord = 22;
-  if (archive.size() < kEndRecord) throw std::runtime_error("no end record");
-  const std::size_t end = archive.size() - kEndRecord;
-  if (archive.compare(end, 4, "PK\x05\x06") != 0) throw std::runtime_error("no end record");
-  if (index >= readLittle(archive, end + 10, 2)) throw std::runtime_error("no such entry");
-  std::size_t at = readLittle(archive, end + 16, 4);
-  for (std::size_t i = 0; i < index; ++i) {
-    at += 46 + readLittle(archive, at + 28, 2) + readLittle(archive, at + 30, 2) +
-          readLittle(archive, at + 32, 2);
-  }
-  return {at, readLittle(archive, at + 42, 4)};
-}
-
-// The places of one field in the headers that `where` names: its offset in the
-// central record and in the local header.
-std::vector<std::size_t> fieldAt(const EntryHeaders& headers, ZipHeader where,
-                                 std::size_t central, std::size_t local) {
-  std::vector<std::size_t> places;
-  if (where != ZipHeader::Local) places.push_back(headers.central + central);
-  if (where != ZipHeader::Central) places.push_back(headers.local + local);
-  return places;
-}
-
-}  // namespace
 
 std::string withName(std::string archive, std::size_t index, std::string_view name,
                      ZipHeader where) {
@@ -147,23 +242,62 @@ std::string withName(std::string archive, std::size_t index, std::string_view na
       readLittle(archive, headers.local + 26, 2) != name.size()) {
     throw std::runtime_error("the new name must be as long as the old");
   }
-  for (std::size_t at : fieldAt(headers, where, 46, 30)) archive.replace(at, name.size(), name);
+  if (where != ZipHeader::Local) archive.replace(headers.central + 46, name.size(), name);
+  if (where != ZipHeader::Central) archive.replace(headers.local + 30, name.size(), name);
   return archive;
 }
 
 std::string withUtf8Flag(std::string archive, std::size_t index, bool utf8) {
-  constexpr std::uint32_t kUtf8Flag = 1u << 11;
-  for (std::size_t at : fieldAt(headersOf(archive, index), ZipHeader::Both, 8, 6)) {
-    std::uint32_t flags = readLittle(archive, at, 2);
+  constexpr std::uint64_t kUtf8Flag = 1u << 11;
+  const EntryHeaders headers = headersOf(archive, index);
+  for (std::size_t at : {headers.central + 8, headers.local + 6}) {
+    std::uint64_t flags = readLittle(archive, at, 2);
     writeLittle(archive, at, 2, utf8 ? flags | kUtf8Flag : flags & ~kUtf8Flag);
   }
   return archive;
 }
 
-std::string withDeclaredSize(std::string archive, std::size_t index, std::uint32_t size,
-                             ZipHeader where) {
-  for (std::size_t at : fieldAt(headersOf(archive, index), where, 24, 22)) {
-    writeLittle(archive, at, 4, size);
+std::string withField(std::string archive, std::size_t index, ZipField field,
+                      std::uint64_t value, ZipHeader where) {
+  struct Place {
+    std::size_t central;
+    std::optional<std::size_t> local;
+    int width;
+  };
+  const Place place = [field]() -> Place {
+    switch (field) {
+      case ZipField::Method: return {10, 8, 2};
+      case ZipField::Crc: return {16, 14, 4};
+      case ZipField::PackedSize: return {20, 18, 4};
+      case ZipField::Size: return {24, 22, 4};
+      case ZipField::LocalOffset: break;
+    }
+    return {42, std::nullopt, 4};
+  }();
+  const bool deferrable = field != ZipField::Method && field != ZipField::Crc;
+  const EntryHeaders headers = headersOf(archive, index);
+  // Writes the field at `at`, or its Zip64 value at the place `slot` gives.
+  const auto put = [&](std::size_t at, const auto& slot) {
+    if (deferrable && readLittle(archive, at, 4) == kZip64Marker) {
+      writeLittle(archive, slot(), 8, value);
+      return;
+    }
+    if (value >> (8 * place.width - 1) >> 1 != 0) {
+      throw std::runtime_error("the value does not fit the field");
+    }
+    writeLittle(archive, at, place.width, value);
+  };
+  if (where != ZipHeader::Local) {
+    put(headers.central + place.central,
+        [&] { return centralZip64Slot(archive, headers.central, place.central); });
+  }
+  if (where != ZipHeader::Central && place.local) {
+    // The local header's Zip64 field holds the size, then the packed size.
+    put(headers.local + *place.local, [&] {
+      return zip64Slot(archive, headers.local + 30 + readLittle(archive, headers.local + 26, 2),
+                       readLittle(archive, headers.local + 28, 2),
+                       field == ZipField::Size ? 0 : 1);
+    });
   }
   return archive;
 }

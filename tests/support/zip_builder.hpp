@@ -3,9 +3,10 @@
 // folder entries, and entries marked as links or with any Unix mode, written by
 // libzip in the order given with a fixed time, so the same entries always give
 // the same bytes (and so the same checksum). Names are written exactly as given,
-// unsafe ones included.
+// unsafe ones included. An entry may be laid out as a streaming or Zip64 writer
+// lays it out, which libzip never does.
 //
-// The with... functions then change what libzip would never write: they edit
+// The with... functions then change what no sound writer would write: they edit
 // one entry's headers in place, as a hostile or broken writer would.
 #pragma once
 
@@ -20,6 +21,30 @@ namespace quillmark::testing {
 
 enum class ZipMethod { Store, Deflate, Bzip2 };
 
+// Whether the entry's CRC and sizes follow its data in a data descriptor, as a
+// writer that cannot seek back writes them (flag bit 3).
+enum class ZipDescriptor {
+  None,      // both headers give them
+  Signed,    // the local header leaves them zero; the descriptor has its signature
+  Unsigned,  // the same, the descriptor without its optional signature
+  Missing,   // flag bit 3 and zero local fields, but no descriptor: a broken writer
+};
+
+// How the entry is laid out; the default is libzip's own layout.
+struct ZipLayout {
+  ZipDescriptor descriptor = ZipDescriptor::None;
+  // With a descriptor, the local header still gives the size, as Info-ZIP's
+  // zip does when it writes into a pipe.
+  bool localSize = false;
+  // Zip64 extended information in the local header: both sizes read 0xFFFFFFFF
+  // and lie in its extra field, the version needed is 4.5 (the central record
+  // keeps its own), and a descriptor has 8-byte sizes.
+  bool zip64Local = false;
+  // Zip64 extended information in the central record: its sizes and the local
+  // header's offset, and the version needed 4.5.
+  bool zip64Central = false;
+};
+
 struct ZipEntry {
   std::string name;
   std::string data;
@@ -27,6 +52,7 @@ struct ZipEntry {
   // writer's default.
   std::optional<std::uint32_t> mode = std::nullopt;
   ZipMethod method = ZipMethod::Store;
+  ZipLayout layout = {};
 };
 
 inline constexpr std::uint32_t kZipSymlinkMode = 0120777;
@@ -46,8 +72,13 @@ std::string withName(std::string archive, std::size_t index, std::string_view na
                      ZipHeader where = ZipHeader::Both);
 // The entry's name marked as UTF-8, or not (bit 11 of the general purpose flags).
 std::string withUtf8Flag(std::string archive, std::size_t index, bool utf8);
-// The entry's uncompressed size set to `size`, as a lying archive would declare it.
-std::string withDeclaredSize(std::string archive, std::size_t index, std::uint32_t size,
-                             ZipHeader where = ZipHeader::Both);
+
+enum class ZipField { Method, Crc, PackedSize, Size, LocalOffset };
+// The entry's field set to `value`, as a lying archive would declare it. A size
+// or offset whose header field reads 0xFFFFFFFF is set in the header's Zip64
+// extra field instead. The local header has no offset: `where` then names only
+// the central record.
+std::string withField(std::string archive, std::size_t index, ZipField field,
+                      std::uint64_t value, ZipHeader where = ZipHeader::Both);
 
 }  // namespace quillmark::testing

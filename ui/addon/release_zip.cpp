@@ -11,6 +11,7 @@
 #include "ui/addon/addon_folders.hpp"
 #include "ui/addon/release_entry_name.hpp"
 #include "ui/addon/zip_directory.hpp"
+#include "ui/addon/zip_local_headers.hpp"
 #include "ui/text/text_case.hpp"
 
 namespace quillmark {
@@ -51,12 +52,11 @@ Archive openArchive(std::string_view bytes) {
   if (!findEndRecord(bytes)) unreadable(ZIP_ER_NOZIP);
   zip_error_t error;
   zip_error_init(&error);
-  // The buffer is only read, and it outlives the archive (freep = 0). Every
-  // local header must agree with its central record, since an unzipper that
-  // streams the archive reads those.
+  // The buffer is only read, and it outlives the archive (freep = 0). The local
+  // headers are held against the directory on the raw bytes (boundedEntries):
+  // libzip's own check refuses what streaming and Zip64 writers write.
   zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  zip_t* archive =
-      source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr;
+  zip_t* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
   if (!archive) {
     if (source) zip_source_free(source);
     std::string reason = zip_error_strerror(&error);
@@ -120,8 +120,9 @@ bool sameName(const StoredName& stored, std::string_view libzipName) {
 }
 
 // Every entry's stored name and declared size, refused before anything is
-// unpacked when libzip reads the names otherwise, or the archive would unpack
-// beyond the bounds or with a method other than the two the check reads.
+// unpacked when libzip reads the names otherwise, a local header says otherwise
+// than the directory, or the archive would unpack beyond the bounds or with a
+// method other than the two the check reads.
 std::vector<Entry> boundedEntries(zip_t* archive, std::string_view bytes) {
   zip_int64_t count = zip_get_num_entries(archive, 0);
   if (count < 0) unreadable(zip_strerror(archive));
@@ -129,13 +130,21 @@ std::vector<Entry> boundedEntries(zip_t* archive, std::string_view bytes) {
     unreadable("more than " + std::to_string(kMaxReleaseEntries) + " entries");
   }
   // Names as stored, which libzip must read alike.
-  std::optional<std::vector<StoredName>> stored = readStoredNames(bytes);
-  if (!stored || stored->size() != static_cast<std::size_t>(count)) unreadable(ZIP_ER_INCONS);
+  std::optional<CentralDirectory> directory = readCentralDirectory(bytes);
+  if (!directory || directory->records.size() != static_cast<std::size_t>(count)) {
+    unreadable(ZIP_ER_INCONS);
+  }
+  if (std::optional<LocalDisagreement> disagreement = findLocalDisagreement(bytes, *directory)) {
+    const char* part = disagreement->part == LocalPart::Header ? "the local header of "
+                                                               : "the data descriptor of ";
+    unreadable(part + shownEntryName(directory->records[disagreement->entry].name.bytes) +
+               " does not match the central directory");
+  }
   std::vector<Entry> entries;
   std::uint64_t total = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     auto index = static_cast<zip_uint64_t>(i);
-    StoredName& name = (*stored)[index];
+    StoredName& name = directory->records[index].name;
     const char* libzipName = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
     if (!libzipName || !sameName(name, libzipName)) unreadable(ZIP_ER_INCONS);
 

@@ -1,6 +1,9 @@
 #include "ui/addon/zip_directory.hpp"
 
-#include <cstdint>
+#include <initializer_list>
+#include <utility>
+
+#include "ui/addon/zip_fields.hpp"
 
 namespace quillmark {
 
@@ -12,13 +15,8 @@ constexpr std::size_t kEndRecordSize = 22;
 constexpr std::size_t kEntryRecordSize = 46;
 constexpr std::uint32_t kUtf8Flag = 1u << 11;
 
-// A little-endian field; the caller has checked that it lies inside the bytes.
-std::uint32_t field(std::string_view bytes, std::size_t at, int width) {
-  std::uint32_t value = 0;
-  for (int i = width - 1; i >= 0; --i) {
-    value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-  }
-  return value;
+std::size_t field(std::string_view bytes, std::size_t at, int width) {
+  return static_cast<std::size_t>(littleEndian(bytes, at, width));
 }
 
 }  // namespace
@@ -37,30 +35,48 @@ std::optional<std::size_t> findEndRecord(std::string_view archive) {
   return std::nullopt;
 }
 
-std::optional<std::vector<StoredName>> readStoredNames(std::string_view archive) {
+std::optional<CentralDirectory> readCentralDirectory(std::string_view archive) {
   const std::optional<std::size_t> end = findEndRecord(archive);
   if (!end) return std::nullopt;
-  const std::uint32_t count = field(archive, *end + 10, 2);
-  const std::uint32_t size = field(archive, *end + 12, 4);
-  const std::uint32_t offset = field(archive, *end + 16, 4);
+  const std::size_t count = field(archive, *end + 10, 2);
+  const std::size_t size = field(archive, *end + 12, 4);
+  const std::size_t offset = field(archive, *end + 16, 4);
   // The directory lies before the end record, and whole.
   if (offset > *end || size != *end - offset) return std::nullopt;
-  std::vector<StoredName> names;
+  CentralDirectory directory{offset, {}};
   std::size_t at = offset;
-  for (std::uint32_t i = 0; i < count; ++i) {
+  for (std::size_t i = 0; i < count; ++i) {
     if (*end - at < kEntryRecordSize || archive.substr(at, 4) != kEntrySignature) {
       return std::nullopt;
     }
     const std::size_t nameLength = field(archive, at + 28, 2);
-    const std::size_t recordSize = kEntryRecordSize + nameLength + field(archive, at + 30, 2) +
-                                   field(archive, at + 32, 2);
+    const std::size_t extraLength = field(archive, at + 30, 2);
+    const std::size_t recordSize =
+        kEntryRecordSize + nameLength + extraLength + field(archive, at + 32, 2);
     if (*end - at < recordSize) return std::nullopt;
-    names.push_back({std::string(archive.substr(at + kEntryRecordSize, nameLength)),
-                     (field(archive, at + 8, 2) & kUtf8Flag) != 0});
+    CentralRecord record{
+        .name = {std::string(archive.substr(at + kEntryRecordSize, nameLength)),
+                 (field(archive, at + 8, 2) & kUtf8Flag) != 0},
+        .method = static_cast<std::uint16_t>(field(archive, at + 10, 2)),
+        .crc = static_cast<std::uint32_t>(field(archive, at + 16, 4)),
+        .packedSize = field(archive, at + 20, 4),
+        .size = field(archive, at + 24, 4),
+        .localOffset = field(archive, at + 42, 4),
+    };
+    // The Zip64 field holds, in this order, each of these that defers to it.
+    const std::string_view extra = archive.substr(at + kEntryRecordSize + nameLength, extraLength);
+    std::size_t slot = 0;
+    for (std::uint64_t* value : {&record.size, &record.packedSize, &record.localOffset}) {
+      if (*value != kZip64Marker) continue;
+      const std::optional<std::uint64_t> wide = zip64Value(extra, slot++);
+      if (!wide) return std::nullopt;
+      *value = *wide;
+    }
+    directory.records.push_back(std::move(record));
     at += recordSize;
   }
   if (at != *end) return std::nullopt;
-  return names;
+  return directory;
 }
 
 }  // namespace quillmark

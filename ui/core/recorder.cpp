@@ -113,6 +113,8 @@ SavedDataContext Recorder::savedDataContext() {
   return context;
 }
 
+// A stop may come at every wait: the start then ends where it resumes, so a
+// stopped core starts nothing again.
 Task<void> Recorder::start() {
   if (deps_.appUpdates) {
     try {
@@ -121,10 +123,15 @@ Task<void> Recorder::start() {
       appVersion_ = std::nullopt;
     }
   }
+  if (stopped_) co_return;
   co_await readSettings();
+  if (stopped_) co_return;
   co_await uploads_.load();
+  if (stopped_) co_return;
   co_await initAutostart(*deps_.autostart, *deps_.store);
+  if (stopped_) co_return;
   if (appUpdater_) co_await appUpdater_->load();
+  if (stopped_) co_return;
 
   // The Tester value is adopted before the watch below kicks the queue, so a
   // queue kicked for a user whose Tester is off stays paused.
@@ -136,13 +143,26 @@ Task<void> Recorder::start() {
   watchAccount();
 
   co_await account_.start();
+  if (stopped_) co_return;
   co_await moveToLaunchedForever();
-  if (choice_.folder().value()) co_await startFolder();
+  if (stopped_) co_return;
+  if (choice_.folder().value()) {
+    try {
+      co_await startFolder();
+    } catch (const PathRefused&) {
+      // The folder's grant is gone (the granted folders were lost): the user
+      // chooses it again, and the run goes on meanwhile.
+      choice_.chooseAgain();
+    }
+  }
+  if (stopped_) co_return;
   started_ = true;
 
   scheduler_.start();
   savedData_.startRescanTimer();
-  playing_.set(co_await inSession());
+  const bool running = co_await inSession();
+  if (stopped_) co_return;
+  playing_.set(running);
   gameTest_ = loop_.startTimer(kGameTestMs, [this] { testGame().detach(); }, true);
 }
 
@@ -234,7 +254,25 @@ void Recorder::heard(const std::string& status) {
       (status == "pending" && state == AccountStatus::pending)) {
     return;
   }
-  account_.check().detach();
+  if (eventCheckRunning_) {
+    eventCheckAgain_ = true;
+    return;
+  }
+  eventCheckRunning_ = true;
+  checkForEvents().detach();
+}
+
+// Events that came while a check ran are answered by one more check after it.
+Task<void> Recorder::checkForEvents() {
+  do {
+    eventCheckAgain_ = false;
+    try {
+      co_await account_.check();
+    } catch (...) {
+      reportUnhandledFailure(std::current_exception());
+    }
+  } while (eventCheckAgain_);
+  eventCheckRunning_ = false;
 }
 
 Task<DetectionResult> Recorder::detect() { return detectGameFolders(*deps_.fs, deps_.platform); }

@@ -11,8 +11,10 @@
 // Construction calls no port. start() runs once. A start that fails half way
 // fails with that failure and leaves what had begun running (the account, the
 // queue, the stream), but `started` stays false, so the scheduler and the
-// timers never start. stop() ends the activity for good; the cells keep their
-// last values.
+// timers never start. A stored folder that the host refuses (its grant was
+// lost) fails no start: the run goes on without a folder and names it in
+// `folderToChooseAgain`. stop() ends the activity for good; the cells keep
+// their last values.
 //
 // Loop thread only, on the loop current at construction. The ports outlive the
 // core, and the core every operation started on it: drain the loop before
@@ -81,6 +83,8 @@ class Recorder {
   // The primary folder (settings key "client") and the further chosen ones.
   ValueCell<std::optional<FolderRecord>>& folder() { return choice_.folder(); }
   ValueCell<std::vector<FolderRecord>>& extraFolders() { return choice_.extraFolders(); }
+  // A stored folder the host refused at the start, for the user to choose again.
+  ValueCell<std::optional<FolderRecord>>& folderToChooseAgain() { return choice_.toChooseAgain(); }
   // The other games' folders with their addon status.
   ValueCell<std::vector<OtherGame>>& others() { return choice_.others(); }
   // Whether the saved-data watch runs.
@@ -111,7 +115,8 @@ class Recorder {
   // The addon checks and the app check side by side.
   Task<void> checkUpdates();
   // The `status` of an `account` event: a check unless it says what the
-  // account already is.
+  // account already is. At most one such check runs and one waits, however
+  // many events come meanwhile.
   void heard(const std::string& status);
   Task<DetectionResult> detect();
   Task<DetectionResult> resolvePicked(std::string path);
@@ -158,6 +163,7 @@ class Recorder {
   void watchAccount();
   Task<void> readSettings();
   Task<void> testGame();
+  Task<void> checkForEvents();
   std::string testerFailureText(const std::exception_ptr& failure) const;
 
   RecorderDeps deps_;
@@ -184,6 +190,10 @@ class Recorder {
   AppEventStream stream_;
   std::unique_ptr<AppUpdater> appUpdater_;
   CheckScheduler scheduler_;
+
+  // The account check for the stream's events: running, and asked for again.
+  bool eventCheckRunning_ = false;
+  bool eventCheckAgain_ = false;
 
   // What the account watch remembers between states.
   bool couldUpload_ = false;

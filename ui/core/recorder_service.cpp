@@ -64,7 +64,16 @@ Task<void> RecorderService::init() {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure) startError_.set(errorText(failure));
+  if (!failure) co_return;
+  startError_.set(errorText(failure));
+  // Failed before the show rule, the start still shows its error to a user
+  // who started the program; started into the tray, the tray alone tells.
+  if (ready_.value() || co_await startedMinimized(host_->commandLine)) co_return;
+  try {
+    co_await revealWindow(host_->window);
+  } catch (...) {
+    reportUnhandledFailure(std::current_exception());
+  }
 }
 
 Task<void> RecorderService::start() {
@@ -97,6 +106,7 @@ void RecorderService::followCore() {
   follow(core.folder(), folder_);
   follow(core.others(), others_);
   follow(core.extraFolders(), extraFolders_);
+  follow(core.folderToChooseAgain(), folderToChooseAgain_);
   if (AppUpdater* updater = core.appUpdater()) follow(updater->status(), app_);
   follow(core.stream().state(), live_);
   follow(core.playing(), playing_);

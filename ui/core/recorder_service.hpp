@@ -6,9 +6,10 @@
 // message that the page belongs to the app.
 //
 // A failure of the start is kept in `startError` for the screens; what had
-// already begun keeps running and the start is not tried again. Actions the
-// screens do not wait for pass their failures to the loop's unhandled-failure
-// handler, which writes them to the page's console.
+// already begun keeps running and the start is not tried again. One that came
+// before the show rule shows the window with the error, unless the program was
+// started minimized. Actions the screens do not wait for pass their failures to
+// the loop's unhandled-failure handler, which writes them to the page's console.
 //
 // Loop thread only. The host's ports must outlive the service, and the service
 // must outlive every operation it started.
@@ -119,6 +120,8 @@ class RecorderService {
   CellView<std::optional<FolderRecord>> folder() { return CellView(folder_); }
   CellView<std::vector<OtherGame>> others() { return CellView(others_); }
   CellView<std::vector<FolderRecord>> extraFolders() { return CellView(extraFolders_); }
+  // A stored folder the host refused at the start, for the set-up to name.
+  CellView<std::optional<FolderRecord>> folderToChooseAgain() { return CellView(folderToChooseAgain_); }
   CellView<AppUpdateStatus> app() { return CellView(app_); }
   CellView<EventStreamState> live() { return CellView(live_); }
   CellView<bool> playing() { return CellView(playing_); }
@@ -209,6 +212,7 @@ class RecorderService {
   ValueCell<std::optional<FolderRecord>> folder_;
   ValueCell<std::vector<OtherGame>> others_;
   ValueCell<std::vector<FolderRecord>> extraFolders_;
+  ValueCell<std::optional<FolderRecord>> folderToChooseAgain_;
   ValueCell<AppUpdateStatus> app_;
   ValueCell<EventStreamState> live_{EventStreamState::off};
   ValueCell<bool> playing_{false};

@@ -66,6 +66,12 @@ Task<void> FolderChoice::load() {
   extraFolders_.set(std::move(extras));
 }
 
+void FolderChoice::chooseAgain() {
+  toChooseAgain_.set(folder_.value());
+  extraFolders_.set({});
+  folder_.set(std::nullopt);
+}
+
 Task<void> FolderChoice::useFolders(std::vector<FolderCandidate> candidates) {
   if (candidates.empty()) co_return;
   std::vector<FolderRecord> records;
@@ -84,6 +90,7 @@ Task<void> FolderChoice::useFolders(std::vector<FolderCandidate> candidates) {
   co_await store_.set(kExtraFoldersKey, std::move(extras));
   extraFolders_.set(std::move(records));
   folder_.set(std::move(primary));
+  toChooseAgain_.set(std::nullopt);
   co_await context_.startFolder();
 }
 

@@ -74,6 +74,9 @@ class FolderChoice {
   ValueCell<std::optional<FolderRecord>>& folder() { return folder_; }
   ValueCell<std::vector<FolderRecord>>& extraFolders() { return extraFolders_; }
   ValueCell<std::vector<OtherGame>>& others() { return others_; }
+  // A stored primary folder that may no longer be read, for the user to choose
+  // again; none once a choice has been stored.
+  ValueCell<std::optional<FolderRecord>>& toChooseAgain() { return toChooseAgain_; }
 
   // The primary folder's path, or none.
   std::optional<std::string> folderPath() const;
@@ -88,6 +91,11 @@ class FolderChoice {
   // list when there is a primary folder (else empty, the list unread). Fails
   // when the settings store does.
   Task<void> load();
+
+  // The host refuses the primary folder (its grant is gone): it goes to
+  // `toChooseAgain`, and the run goes on without a chosen folder. What is stored
+  // stays until the user chooses again.
+  void chooseAgain();
 
   // Stores the chosen folders and starts the primary one; completes once it
   // has started. An empty list does nothing.
@@ -134,6 +142,7 @@ class FolderChoice {
   ValueCell<std::optional<FolderRecord>> folder_;
   ValueCell<std::vector<FolderRecord>> extraFolders_;
   ValueCell<std::vector<OtherGame>> others_;
+  ValueCell<std::optional<FolderRecord>> toChooseAgain_;
   std::vector<FolderRecord> otherFolders_;
   std::map<std::string, Other> otherUpdaters_;  // by the record's path
   bool disposed_ = false;

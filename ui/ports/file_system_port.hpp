@@ -1,13 +1,14 @@
 // FileSystemPort (the `fs` dependency): the interface's only way to the files,
 // bounded by the file grants. Every operation completes later and fails with an
-// exception carrying the host's message when the host refuses the path
-// ("forbidden path: ...") or the file system fails. Paths are absolute, in the
-// platform's own form. Loop thread only; operations may be outstanding at once
-// and may complete in any order.
+// exception carrying the host's message: PathRefused ("forbidden path: ...")
+// when the host refuses the path, another one when the file system fails.
+// Paths are absolute, in the platform's own form. Loop thread only; operations
+// may be outstanding at once and may complete in any order.
 #pragma once
 
 #include "ui/async/task.hpp"
 #include "ui/ports/file_status.hpp"
+#include "ui/ports/path_refused.hpp"
 
 #include <functional>
 #include <string>

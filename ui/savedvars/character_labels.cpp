@@ -8,9 +8,25 @@
 namespace quillmark {
 namespace {
 
+// Names and realms come from outside, from a folder's name or a saved-data
+// file, and each is kept several times in the upload record: they are cut so
+// that no file can make that record larger than its reader accepts.
+constexpr std::size_t kMaxNameCharacters = 64;
+
+// The text's first kMaxNameCharacters characters, cut before a lead byte so
+// that a UTF-8 sequence is never split.
+std::string boundedName(std::string_view text) {
+  std::size_t characters = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const bool continuation = (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80;
+    if (!continuation && characters++ == kMaxNameCharacters) return std::string(text.substr(0, at));
+  }
+  return std::string(text);
+}
+
 std::optional<std::string> nonEmptyText(const std::optional<SavedValue>& value) {
   if (!value || !value->isText() || value->asText().empty()) return std::nullopt;
-  return value->asText();
+  return boundedName(value->asText());
 }
 
 std::optional<double> levelOf(const std::optional<SavedValue>& value) {
@@ -26,10 +42,10 @@ CharacterRecord splitCharacterLabel(std::string_view label) {
   CharacterRecord character;
   std::size_t hyphen = label.find('-');
   if (hyphen == std::string_view::npos || hyphen == 0 || hyphen + 1 == label.size()) {
-    character.name = label;
+    character.name = boundedName(label);
   } else {
-    character.name = label.substr(0, hyphen);
-    character.realm = label.substr(hyphen + 1);
+    character.name = boundedName(label.substr(0, hyphen));
+    character.realm = boundedName(label.substr(hyphen + 1));
   }
   return character;
 }

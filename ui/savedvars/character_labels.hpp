@@ -1,6 +1,7 @@
 // The character record of a saved-data file and the texts shown for it: pure
 // rules over a character folder's name ("Name-Realm") and the facts the probe
-// found, checked against the class table. Texts are English.
+// found, checked against the class table. Texts are English. A name or realm
+// is cut at 64 characters, wherever it came from.
 #pragma once
 
 #include <optional>

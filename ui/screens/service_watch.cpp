@@ -28,6 +28,7 @@ std::vector<Subscription> watchService(RecorderService& service, RenderRequest r
   watch(all, service.folder(), render);
   watch(all, service.others(), render);
   watch(all, service.extraFolders(), render);
+  watch(all, service.folderToChooseAgain(), render);
   watch(all, service.app(), render);
   watch(all, service.live(), render);
   watch(all, service.worldPaths(), render);

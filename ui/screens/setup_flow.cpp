@@ -241,6 +241,19 @@ Node nothingFound(RenderContext& context, RecorderService& service) {
                         button("btn-small", {text("Choose folder…")}, pickAction(context, service))})});
 }
 
+// A stored folder that the host refused at the start, named so that the user
+// can choose it again in the dialog, which grants it anew.
+Node chooseAgain(RenderContext& context, RecorderService& service, const FolderRecord& folder) {
+  return note("note warn tooltip lost", "alert", "folder-dashed", {text("Choose your game folder again")},
+              {el("p", {},
+                  {text("Quillmark may no longer open "), el("code", {}, {text(folder.path)}),
+                   text(". Choose it again, or another one, to carry on.")}),
+               actions({button("btn-small", {text("Choose folder…")},
+                               context.action("pick-again", [&service](const std::string&) {
+                                 service.pickFolder().detach();
+                               }))})});
+}
+
 std::vector<Node> gameBody(RenderContext& context, RecorderService& service, FlowState& flow) {
   const std::optional<FolderRecord>& folder = service.folder().value();
   const std::optional<DetectionResult>& detection = service.detection().value();
@@ -260,6 +273,8 @@ std::vector<Node> gameBody(RenderContext& context, RecorderService& service, Flo
   auto add = [&body](std::vector<Node> parts) {
     for (Node& part : parts) body.push_back(std::move(part));
   };
+  const std::optional<FolderRecord>& refused = service.folderToChooseAgain().value();
+  if (refused) body.push_back(chooseAgain(context, service, *refused));
   if (folder && !changingFolder) {
     body.push_back(chosenFolders(context, service, chosen));
   } else if (service.detecting().value()) {
@@ -269,7 +284,7 @@ std::vector<Node> gameBody(RenderContext& context, RecorderService& service, Flo
     add(foundPicks(context, service, picks));
   } else if (!others.empty()) {
     add(candidateChoice(context, service, flow, others));
-  } else {
+  } else if (!refused) {
     body.push_back(nothingFound(context, service));
   }
 

@@ -55,6 +55,7 @@ Account::~Account() {
 }
 
 bool Account::canUpload() const {
+  if (disposed_) return false;
   AccountStatus status = state_.value().state;
   return status == AccountStatus::active || status == AccountStatus::unreachable;
 }
@@ -69,6 +70,7 @@ Task<void> Account::start() {
 }
 
 Task<void> Account::check() {
+  if (disposed_) co_return;
   cancelRecheck();
   std::optional<nlohmann::json> record;
   std::exception_ptr failure;
@@ -79,6 +81,8 @@ Task<void> Account::check() {
   } catch (...) {
     failure = std::current_exception();
   }
+  // An answer that comes after the end arms no re-check: each would arm the next.
+  if (disposed_) co_return;
   if (failure) {
     co_await handleError(failure);
     co_return;
@@ -115,6 +119,7 @@ Task<bool> Account::handleError(std::exception_ptr error) {
     noAnswer = true;
   } catch (...) {
   }
+  if (disposed_) co_return status == 401 || status == 403;
   if (status == 401) {
     co_await revoked();
     co_return true;
@@ -128,6 +133,7 @@ Task<bool> Account::handleError(std::exception_ptr error) {
 }
 
 Task<void> Account::signInWithDevice() {
+  if (disposed_) return readyTask();
   if (signIn_) {
     signIn_->current = false;
     signIn_->cancel.cancel();
@@ -151,6 +157,7 @@ Task<void> Account::signOut() {
 }
 
 void Account::dispose() {
+  disposed_ = true;
   cancelSignIn();
   cancelRecheck();
 }

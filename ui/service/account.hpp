@@ -57,7 +57,8 @@ class Account {
 
   // Starts as `checking`.
   ValueCell<AccountState>& state() { return state_; }
-  // True while `active` or `unreachable`: the upload queue's gate.
+  // True while `active` or `unreachable`, until dispose(): the upload queue's
+  // gate.
   bool canUpload() const;
 
   // Reads the stored token: without one the account is `signed-out` (no
@@ -96,7 +97,10 @@ class Account {
   // set `signed-out` itself.
   Task<void> signOut();
 
-  // Cancels a running sign-in and a pending re-check (the core's stop).
+  // Cancels a running sign-in and a pending re-check (the core's stop), for
+  // good: from then on nothing may upload, check() asks nothing, no sign-in
+  // starts, and an answer still on its way changes nothing and arms no
+  // re-check (handleError only tells whether it was an account matter).
   void dispose();
 
  private:
@@ -122,6 +126,7 @@ class Account {
   std::optional<AccountUser> user_;
   std::optional<Loop::TimerId> recheck_;
   std::shared_ptr<SignIn> signIn_;  // the running sign-in
+  bool disposed_ = false;
 };
 
 }  // namespace quillmark

@@ -92,6 +92,7 @@ Task<void> AppUpdater::load() {
 }
 
 Task<void> AppUpdater::serially(std::function<Task<void>()> work) {
+  if (disposed_) return readyTask();
   return running_.run(work);
 }
 
@@ -109,6 +110,10 @@ Task<void> AppUpdater::run() {
     offer = co_await port_.check();
   } catch (...) {
     // A feed that cannot be asked offers nothing.
+  }
+  if (disposed_) {
+    if (offer) co_await closeQuietly(offer);
+    co_return;
   }
   if (offer) {
     if (pending_ && compareVersions(offer->version(), pending_->version()) <= 0) {
@@ -161,6 +166,7 @@ Task<void> AppUpdater::continuePending() {
 
 Task<bool> AppUpdater::fetchPending() {
   if (downloaded_) co_return true;
+  if (disposed_) co_return false;
   std::shared_ptr<UpdateHandle> update = pending_;
   std::string version = update->version();
   change([&](AppUpdateStatus& s) {
@@ -191,6 +197,7 @@ Task<bool> AppUpdater::fetchPending() {
 
 Task<void> AppUpdater::install() {
   clearPoll();
+  if (disposed_) co_return;
   std::shared_ptr<UpdateHandle> update = pending_;
   std::string version = update->version();
   bool visible = false;
@@ -206,6 +213,14 @@ Task<void> AppUpdater::install() {
   // The install may end the process at once: the marker must be on the disk first.
   co_await store_.set(kMarkerKey, std::move(marker));
   co_await store_.flush();
+  if (disposed_) {
+    // Stopped meanwhile: no install, and no marker for the next start to misread.
+    try {
+      co_await store_.remove(kMarkerKey);
+    } catch (...) {
+    }
+    co_return;
+  }
   change([](AppUpdateStatus& s) {
     s.state = AppUpdateState::Installing;
     s.waitingFor.reset();

@@ -52,7 +52,8 @@ class AppUpdater {
   Task<void> installNow();
   // Stores and applies "Update Quillmark by itself".
   Task<void> setAuto(bool value);
-  // Stops the hold re-check for good.
+  // Stops the hold re-check, for good: from then on nothing is downloaded or
+  // installed, whatever was on its way, and every request completes at once.
   void dispose();
 
   const ValueCell<AppUpdateStatus>& status() const { return status_; }

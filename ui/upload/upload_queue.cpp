@@ -131,7 +131,7 @@ void UploadQueue::cancelWake() {
   wake_.reset();
 }
 
-bool UploadQueue::sending() const { return gate_.canUpload() && !context_.paused(); }
+bool UploadQueue::sending() const { return !disposed_ && gate_.canUpload() && !context_.paused(); }
 
 bool UploadQueue::quiet() const {
   if (running_ || !settle_.empty()) return false;
@@ -155,8 +155,12 @@ UploadItem* UploadQueue::itemFor(const std::string& path) {
 }
 
 Task<void> UploadQueue::save() {
-  nlohmann::json stored = uploadRecordJson(record_);
-  co_await store_.set(kRecordKey, std::move(stored));
+  // Once disposed, the record in the store belongs to whoever comes next: what
+  // still ends here (the file in hand, a late enqueue) is not written over it.
+  if (!disposed_) {
+    nlohmann::json stored = uploadRecordJson(record_);
+    co_await store_.set(kRecordKey, std::move(stored));
+  }
   publish();
 }
 

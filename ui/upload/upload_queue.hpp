@@ -83,8 +83,11 @@ class UploadQueue {
   void kick();
   // True unless a run or a settle timer is pending, or an item could be sent now.
   bool quiet() const;
+  // Uploads are allowed: the gate allows them, Tester is on, and the queue has
+  // not been disposed of.
   bool sending() const;
-  // Stops every timer and every later run; a run in progress goes to its end.
+  // Stops every timer and every later run; a run in progress ends with the
+  // file in hand. From then on the record is never written to the store again.
   void dispose();
   ValueCell<UploadStatus>& status() { return status_; }
 

@@ -92,6 +92,46 @@ TEST(AutostartEntry, EnableAndDisable) {
   EXPECT_FALSE(files::exists(path));
 }
 
+// Desktops switch an entry off without removing it: XFCE, LXQt and others write
+// Hidden=true (which counts as no entry at all), GNOME
+// X-GNOME-Autostart-enabled=false. Only the entry's own group counts, and only
+// the two boolean values the desktop entry format knows.
+TEST(AutostartEntry, AnEntryTheDesktopSwitchedOffIsOff) {
+  testing::TempDir dir;
+  std::string path = dir.path() + "/autostart/Quillmark.desktop";
+  AutostartEntry entry(path, "Quillmark", thisExecutable(), {"--minimized"});
+  const std::string head = "[Desktop Entry]\nType=Application\nName=Quillmark\nExec=quillmark --minimized\n";
+  const struct {
+    std::string text;
+    bool enabled;
+  } cases[] = {
+      {head, true},
+      {head + "Hidden=true\n", false},
+      {head + "X-GNOME-Autostart-enabled=false\n", false},
+      {head + "Hidden = true \n", false},
+      {head + "X-GNOME-Autostart-enabled=false\r\n", false},
+      {"# written by a session manager\n\n[Desktop Entry]\nHidden=true\nName=Quillmark\n", false},
+      {head + "Hidden=false\nX-GNOME-Autostart-enabled=true\n", true},
+      {head + "#Hidden=true\n", true},
+      {head + "Hidden[de]=true\n", true},
+      {head + "Hidden=True\nX-GNOME-Autostart-enabled=0\n", true},
+      {head + "[Desktop Action Quiet]\nHidden=true\nX-GNOME-Autostart-enabled=false\n", true},
+      {"[Desktop Action Quiet]\nHidden=false\n" + head + "X-GNOME-Autostart-enabled=false\n", false},
+      {head + "X-GNOME-Autostart-enabled=false\nHidden=false\n", false},
+  };
+  files::mkdir(parentPath(path));
+  for (const auto& c : cases) {
+    files::writeFile(path, c.text);
+    EXPECT_EQ(entry.isEnabled(), c.enabled) << c.text;
+  }
+
+  // Switching it on from the window writes the entry anew, switched on.
+  files::writeFile(path, head + "Hidden=true\nX-GNOME-Autostart-enabled=false\n");
+  entry.enable();
+  EXPECT_TRUE(entry.isEnabled());
+  EXPECT_EQ(files::readFile(path), autostartEntryText("Quillmark", thisExecutable(), {"--minimized"}));
+}
+
 TEST(AutostartEntry, ThisExecutableIsTheRunningProgram) {
   EXPECT_EQ(baseName(thisExecutable()), "test_platform_linux");
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_contents.hpp"
 #include "tests/support/zip_builder.hpp"
 
 namespace quillmark {
@@ -12,11 +13,14 @@ namespace {
 
 using namespace std::string_literals;
 using testing::buildZip;
-using testing::withDeclaredSize;
+using testing::withField;
 using testing::withName;
 using testing::withUtf8Flag;
+using testing::ZipDescriptor;
 using testing::ZipEntry;
+using testing::ZipField;
 using testing::ZipHeader;
+using testing::ZipLayout;
 using testing::ZipMethod;
 
 const ZipEntry kToc{"Quillmark/Quillmark.toc", "## Version: 1.2\n"};
@@ -28,6 +32,16 @@ std::string refusalOf(const std::string& archive) {
     return error.what();
   }
   return "(accepted)";
+}
+
+// The archive's content; a refusal fails the test with its message.
+ReleaseContent contentOf(const std::string& archive) {
+  try {
+    return checkReleaseZip(archive);
+  } catch (const BadReleaseError& error) {
+    ADD_FAILURE() << error.what();
+  }
+  return {};
 }
 
 TEST(ReleaseZip, KeepsTopFoldersInFirstEntryOrderAndFilesInArchiveOrder) {
@@ -148,20 +162,16 @@ TEST(ReleaseZip, RefusesWhatCannotBeReadOrWouldUnpackBeyondTheBounds) {
       {"truncated", truncated, "Not a zip archive"},
       {"bzip2", buildZip({kToc, {"Quillmark/a.lua", "x", {}, ZipMethod::Bzip2}}),
        "Quillmark/a.lua is packed with a method other than store or deflate"},
-      // Local headers, which a streaming unzipper reads, say what the directory says.
-      {"another name in the local header",
-       withName(buildZip({kToc, {"Quillmark/evil", "x"}}), 1, "../../evil.lua", ZipHeader::Local),
-       "Zip archive inconsistent"},
-      {"another size in the local header", withDeclaredSize(plain, 0, 3, ZipHeader::Local),
-       "Zip archive inconsistent"},
-      {"declares 4 GiB", withDeclaredSize(plain, 0, 0xfffffff0u), "it unpacks to more than 64 MiB"},
+      {"declares 4 GiB", withField(plain, 0, ZipField::Size, 0xfffffff0u),
+       "it unpacks to more than 64 MiB"},
       {"unpacks to more than the bound",
        buildZip({kToc, {"Quillmark/a", half}, {"Quillmark/b", half}}),
        "it unpacks to more than 64 MiB"},
-      {"declares fewer bytes than it holds", withDeclaredSize(plain, 0, 3),
+      {"declares fewer bytes than it holds", withField(plain, 0, ZipField::Size, 3),
        "Quillmark/Quillmark.toc is longer than it says"},
       {"declares more bytes than it holds",
-       withDeclaredSize(buildZip({kToc, {"Quillmark/a", "abc", {}, ZipMethod::Deflate}}), 1, 5),
+       withField(buildZip({kToc, {"Quillmark/a", "abc", {}, ZipMethod::Deflate}}), 1,
+                 ZipField::Size, 5),
        "Quillmark/a is shorter than it says"},
       // Any number of such entries would pass a bound on the ratio of larger ones only.
       {"1 MiB of zeros",
@@ -180,6 +190,142 @@ TEST(ReleaseZip, RefusesWhatCannotBeReadOrWouldUnpackBeyondTheBounds) {
   }
   EXPECT_EQ(refusalOf(buildZip(many)),
             "The download is not a readable zip (more than 10000 entries).");
+}
+
+// What a streaming unzipper reads, each entry's local header and data
+// descriptor, says what the central directory says.
+TEST(ReleaseZip, RefusesALocalHeaderOrDescriptorThatDisagreesWithTheDirectory) {
+  const std::string plain = buildZip({kToc, {"Quillmark/a.lua", "return 1\n"}});
+  const auto laidOut = [](ZipLayout toc, ZipLayout next = {}) {
+    return buildZip({{kToc.name, kToc.data, {}, ZipMethod::Deflate, toc},
+                     {"Quillmark/a.lua", "return 1\n", {}, ZipMethod::Deflate, next}});
+  };
+  const ZipLayout streamed{.descriptor = ZipDescriptor::Signed};
+  const ZipLayout zip64{.zip64Local = true, .zip64Central = true};
+  const std::string header = "the local header of Quillmark/Quillmark.toc";
+  const std::string descriptor = "the data descriptor of Quillmark/Quillmark.toc";
+  struct Case {
+    std::string name;
+    std::string archive;
+    std::string what;  // what does not match the central directory
+  };
+  const Case cases[] = {
+      {"another name",
+       withName(buildZip({kToc, {"Quillmark/evil", "x"}}), 1, "../../evil.lua", ZipHeader::Local),
+       "the local header of Quillmark/evil"},
+      {"another size", withField(plain, 0, ZipField::Size, 3, ZipHeader::Local), header},
+      {"another method", withField(plain, 0, ZipField::Method, 8, ZipHeader::Local), header},
+      // Under flag bit 3 a field may be zero, but one that is given must be right.
+      {"a streamed entry's size that is given and wrong",
+       withField(laidOut({.descriptor = ZipDescriptor::Signed, .localSize = true}), 0,
+                 ZipField::Size, 3, ZipHeader::Local),
+       header},
+      {"a streamed entry's CRC that is given and wrong",
+       withField(laidOut(streamed), 0, ZipField::Crc, 1, ZipHeader::Local), header},
+      {"a descriptor with another size",
+       withField(laidOut(streamed), 0, ZipField::Size, 3, ZipHeader::Central), descriptor},
+      {"a descriptor without its signature with another CRC",
+       withField(laidOut({.descriptor = ZipDescriptor::Unsigned}), 0, ZipField::Crc, 1,
+                 ZipHeader::Central),
+       descriptor},
+      {"a Zip64 descriptor with another size",
+       withField(laidOut({.descriptor = ZipDescriptor::Signed, .zip64Local = true}), 0,
+                 ZipField::Size, 3, ZipHeader::Central),
+       descriptor},
+      {"no descriptor before the next entry", laidOut({.descriptor = ZipDescriptor::Missing}),
+       descriptor},
+      {"no descriptor before the directory",
+       laidOut({}, {.descriptor = ZipDescriptor::Missing}),
+       "the data descriptor of Quillmark/a.lua"},
+      {"another size in the local Zip64 field",
+       withField(laidOut({.zip64Local = true}), 0, ZipField::Size, 3, ZipHeader::Local), header},
+      {"a local size deferred to a Zip64 field it lacks",
+       withField(plain, 0, ZipField::Size, 0xffffffffu, ZipHeader::Local), header},
+      // Offsets and lengths that lead outside the bytes before the directory.
+      {"a local header beyond the directory",
+       withField(plain, 0, ZipField::LocalOffset, 0x7fffffff, ZipHeader::Central), header},
+      {"a local header that runs past the end",
+       withField(plain, 1, ZipField::LocalOffset, plain.size() - 10, ZipHeader::Central),
+       "the local header of Quillmark/a.lua"},
+      {"data that runs into the directory", withField(plain, 0, ZipField::PackedSize, 0xfffffff0u),
+       header},
+      {"a Zip64 offset far beyond the bytes",
+       withField(laidOut(zip64), 0, ZipField::LocalOffset, std::uint64_t{1} << 62,
+                 ZipHeader::Central),
+       header},
+      {"a Zip64 packed size that wraps around",
+       withField(laidOut(zip64), 0, ZipField::PackedSize, ~std::uint64_t{0} - 8), header},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(refusalOf(c.archive), "The download is not a readable zip (" + c.what +
+                                        " does not match the central directory).");
+  }
+}
+
+// The entries of a streaming or Zip64 writer unpack as libzip's own do.
+TEST(ReleaseZip, ReadsStreamedAndZip64EntriesAsPlainOnes) {
+  const std::string map = "local Map = {}\nreturn Map\n";
+  const std::string logo = std::string("\0\x01\x02TRUEVISION-XFILE.\0", 22);
+  const auto archive = [&](ZipLayout layout) {
+    return buildZip({
+        {kToc.name, kToc.data, {}, ZipMethod::Deflate, layout},
+        {"Quillmark/Core/", ""},
+        {"Quillmark/Core/Map.lua", map, {}, ZipMethod::Deflate, layout},
+        {"Quillmark/Art/Logo.tga", logo, {}, ZipMethod::Store, layout},
+        {"Quillmark/Empty.lua", "", {}, ZipMethod::Store, layout},
+    });
+  };
+  const ReleaseContent expected{{"Quillmark",
+                                 {{"Quillmark.toc", kToc.data},
+                                  {"Core/Map.lua", map},
+                                  {"Art/Logo.tga", logo},
+                                  {"Empty.lua", ""}}}};
+  ASSERT_EQ(contentOf(archive({})), expected);
+  struct Case {
+    std::string name;
+    ZipLayout layout;
+  };
+  const Case cases[] = {
+      {"descriptor", {.descriptor = ZipDescriptor::Signed}},
+      {"descriptor without its signature", {.descriptor = ZipDescriptor::Unsigned}},
+      // Info-ZIP into a pipe: the local header gives the size, not the CRC.
+      {"descriptor, the size also in the local header",
+       {.descriptor = ZipDescriptor::Signed, .localSize = true}},
+      // The local header asks for a newer version than the central record.
+      {"Zip64 local header", {.zip64Local = true}},
+      {"Zip64 central record", {.zip64Central = true}},
+      {"Zip64 local header and descriptor",
+       {.descriptor = ZipDescriptor::Signed, .zip64Local = true}},
+      {"Zip64 descriptor without its signature, the size also in the local header",
+       {.descriptor = ZipDescriptor::Unsigned, .localSize = true, .zip64Local = true}},
+      {"Zip64 everywhere, streamed",
+       {.descriptor = ZipDescriptor::Signed, .zip64Local = true, .zip64Central = true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(contentOf(archive(c.layout)), expected);
+  }
+}
+
+TEST(ReleaseZip, ReadsWhatInfoZipWritesIntoAPipe) {
+  const std::string archive =
+      testing::readAll(QUILLMARK_SOURCE_DIR "/tests/testdata/release_zip/zip-into-pipe.zip");
+  ASSERT_FALSE(archive.empty());
+  const ReleaseContent expected{
+      {"Quillmark",
+       {{"Core/Map.lua",
+         "-- Zones the map knows, by their map id.\n"
+         "local Map = {}\n"
+         "Map.zones = { [1] = \"Durotar\", [12] = \"Elwynn Forest\", [14] = \"Arathi Highlands\" "
+         "}\n"
+         "function Map.name(id)\n"
+         "  return Map.zones[id] or \"Unknown\"\n"
+         "end\n"
+         "return Map\n"},
+        {"Quillmark.toc",
+         "## Interface: 110002\n## Title: Quillmark\n## Version: 1.2\n\nCore/Map.lua\n"}}}};
+  EXPECT_EQ(contentOf(archive), expected);
 }
 
 TEST(ReleaseZip, AcceptsADeflatedEntryThatPacksWellBelowTheBound) {

@@ -28,16 +28,43 @@ std::string withEndField(std::string archive, std::size_t at, std::uint32_t valu
   return archive;
 }
 
+std::vector<StoredName> namesOf(const std::optional<CentralDirectory>& directory) {
+  std::vector<StoredName> names;
+  if (directory) {
+    for (const CentralRecord& record : directory->records) names.push_back(record.name);
+  }
+  return names;
+}
+
 TEST(ZipDirectory, ReadsEveryNameAsStoredWithItsUtf8Flag) {
   const std::string archive = testing::withName(
       buildZip({{"Quillmark/", ""}, {"Quillmark/Zon\xC3\xA9.lua", "z"}, {"Quillmark/aXb", "x"}}), 2,
       "Quillmark/a\0b"s);
   const std::vector<StoredName> names{
       {"Quillmark/", false}, {"Quillmark/Zon\xC3\xA9.lua", true}, {"Quillmark/a\0b"s, false}};
-  EXPECT_EQ(readStoredNames(archive), names);
+  EXPECT_EQ(namesOf(readCentralDirectory(archive)), names);
   // The comment may hold what looks like an end record; only one that ends the bytes counts.
-  EXPECT_EQ(readStoredNames(withComment(archive, "PK\x05\x06 a comment")), names);
+  EXPECT_EQ(namesOf(readCentralDirectory(withComment(archive, "PK\x05\x06 a comment"))), names);
   EXPECT_EQ(findEndRecord(archive), archive.size() - 22);
+}
+
+TEST(ZipDirectory, ReadsSizesAndOffsetsThroughTheZip64FieldWhereARecordDefersToIt) {
+  const auto archive = [](testing::ZipLayout layout) {
+    return buildZip({{"Quillmark/a.lua", "return 1\n", {}, testing::ZipMethod::Deflate, layout},
+                     {"Quillmark/b.lua", "bb", {}, testing::ZipMethod::Store, layout}});
+  };
+  const std::optional<CentralDirectory> plain = readCentralDirectory(archive({}));
+  ASSERT_TRUE(plain);
+  ASSERT_EQ(plain->records.size(), 2u);
+  const CentralRecord& a = plain->records[0];
+  EXPECT_EQ(a.method, 8);
+  EXPECT_EQ(a.size, 9u);
+  EXPECT_EQ(a.localOffset, 0u);
+  EXPECT_EQ(plain->records[1],
+            (CentralRecord{{"Quillmark/b.lua", false}, 0, 0xb5ae1bae, 2, 2,
+                           30 + a.name.bytes.size() + a.packedSize}));
+  EXPECT_EQ(plain->offset, plain->records[1].localOffset + 30 + 15 + 2);
+  EXPECT_EQ(readCentralDirectory(archive({.zip64Central = true})), plain);
 }
 
 TEST(ZipDirectory, ReadsNothingWithoutAWholeDirectoryWhereTheEndRecordSays) {
@@ -53,10 +80,13 @@ TEST(ZipDirectory, ReadsNothingWithoutAWholeDirectoryWhereTheEndRecordSays) {
       {"more entries than the directory holds", withEndField(archive, 8, 0x00030003)},
       {"a directory beyond the end record", withEndField(archive, 16, 0x7fffffff)},
       {"a directory shorter than it says", withEndField(archive, 12, 10)},
+      {"a size deferred to a Zip64 field the record lacks",
+       testing::withField(archive, 1, testing::ZipField::Size, 0xffffffffu,
+                          testing::ZipHeader::Central)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(readStoredNames(c.bytes), std::nullopt);
+    EXPECT_EQ(readCentralDirectory(c.bytes), std::nullopt);
   }
 }
 

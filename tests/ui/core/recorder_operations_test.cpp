@@ -90,6 +90,43 @@ TEST_F(RecorderOperationsTest, AccountEventsCheckUnlessTheyTellWhatTheAccountIs)
   EXPECT_EQ(askedFor("GET " + std::string(kMeUrl)), 3);
 }
 
+// One chunk of the stream may carry thousands of events. Those that come while
+// a check runs are answered by one more check after it, not by one each.
+TEST_F(RecorderOperationsTest, ABurstOfAccountEventsAsksForTheAccountAtMostTwice) {
+  startActive();
+  std::vector<Deferred<FetchAnswer>> answers(2);
+  for (Deferred<FetchAnswer>& answer : answers) {
+    fetch().handle("GET", kMeUrl, [answer](const auto&) { return answer.task(); });
+  }
+  std::string burst;
+  for (int i = 0; i < 200; ++i) burst += "event: account\ndata: {\"status\":\"blocked\"}\n\n";
+  body->push(burst);
+  loop.runReady();
+  EXPECT_EQ(askedFor("GET " + std::string(kMeUrl)), 1 + 1);
+
+  answers[0].resolve(testing::answerOf(200, testing::userJson(kTesterOn).dump()));
+  loop.runReady();
+  EXPECT_EQ(askedFor("GET " + std::string(kMeUrl)), 1 + 2) << "the events during the check need one more";
+  answers[1].resolve(testing::answerOf(200, testing::userJson(kTesterOn).dump()));
+  loop.advance(60'000);
+  EXPECT_EQ(askedFor("GET " + std::string(kMeUrl)), 1 + 2);
+  EXPECT_EQ(accountState(), AccountStatus::active);
+
+  // A check that fails (a revoked token the vault cannot remove) goes to the
+  // loop's handler and leaves the next event its own check.
+  std::vector<std::string> unhandled;
+  setUnhandledFailureHandler([&](std::exception_ptr failure) { unhandled.push_back(errorText(failure)); });
+  vault->setFailure = "cannot write token.hold";
+  fetch().answer("GET", kMeUrl, 401, R"({"error":"Unauthorized"})");
+  event("account", R"({"status":"blocked"})");
+  loop.runReady();
+  EXPECT_EQ(unhandled, std::vector<std::string>{"cannot write token.hold"});
+  setUnhandledFailureHandler({});
+  meAnswers(kTesterOn);
+  event("account", R"({"status":"blocked"})");
+  EXPECT_EQ(askedFor("GET " + std::string(kMeUrl)), 1 + 4);
+}
+
 TEST_F(RecorderOperationsTest, AReleaseEventNudgesItsCheckWithinTenSeconds) {
   startActive();
   ASSERT_EQ(appChecks(), 1);
@@ -189,6 +226,55 @@ TEST_F(RecorderOperationsTest, TheInstallHoldComesFromTheQueueTheAddonTheSignInA
     loop.runReady();
     core.reset();
   }
+}
+
+// A core is stopped while the service has yet to answer an upload, and a new
+// core starts on the same files, store and service, as after a reload. The
+// character file, changed once meanwhile, is sent once, by the new core; the
+// old one sends nothing after the file in hand and leaves the new one's record
+// in the store.
+TEST_F(RecorderOperationsTest, AFileChangedOnceIsSentOnceWhenANewCoreFollowsAStoppedOne) {
+  chooseGame();
+  latestIs("1.2");
+  fetch().answer("GET", testing::cursorUrl("account"), 404, R"({"error":"none"})");
+  Deferred<FetchAnswer> firstAnswer;
+  fetch().handle("POST", testing::kUploadsUrl, [firstAnswer](const auto&) { return firstAnswer.task(); });
+  startActive();
+  ASSERT_TRUE(loop.runUntil([&] { return askedFor("POST " + testing::kUploadsUrl) == 1; }, 60'000));
+  ports.fs->addFile(testing::kCharacterFile, testing::playedData(), loop.nowMs());
+  ASSERT_TRUE(loop.runUntil([&] { return core->uploads().status().value().queued == 2; }, 60'000));
+  core->stop();
+
+  meAnswers(kTesterOn);
+  appStream.hanging();
+  latestIs("1.2");
+  acceptsWhole();
+  fetch().answer("GET", testing::cursorUrl("character", "Nim"), 404, R"({"error":"none"})");
+  fetch().answer("POST", testing::kUploadsUrl, 200, R"({"id":"u2","duplicate":false})");
+  RecorderDeps deps = ports.deps(testing::kServiceRoot);
+  deps.tokens = vault;
+  deps.appUpdates = updates;
+  Recorder next(std::move(deps));
+  runTask(loop, next.start());
+  ASSERT_TRUE(loop.runUntil([&] { return next.uploads().status().value().count == 2; }, 60'000));
+  firstAnswer.resolve(testing::answerOf(200, testing::kAccepted));
+  loop.advance(600'000);
+
+  int characterUploads = 0;
+  for (const auto& request : fetch().requests()) {
+    if (request.url != testing::kUploadsUrl) continue;
+    const auto& form = std::get<MultipartForm>(request.request.body);
+    characterUploads += testing::fieldOf(form, "kind") == "character" ? 1 : 0;
+  }
+  EXPECT_EQ(characterUploads, 1);
+  // The file in hand at the stop went again with the new core: the old one
+  // recorded nothing of its answer.
+  EXPECT_EQ(askedFor("POST " + testing::kUploadsUrl), 3);
+  const nlohmann::json& stored = ports.store->values["uploads"];
+  EXPECT_EQ(stored["count"], 2);
+  EXPECT_TRUE(stored["queue"].empty());
+  next.stop();
+  loop.runReady();
 }
 
 TEST_F(RecorderOperationsTest, StopEndsTheWatchEveryTimerAndTheStreamForGood) {

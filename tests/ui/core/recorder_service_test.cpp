@@ -187,7 +187,7 @@ TEST_F(RecorderServiceTest, AFailingSettingsStoreStopsTheStartAfterTheTrayIsTher
   EXPECT_FALSE(service->ready().value());
   ASSERT_EQ(trayHost.icons.size(), 1u);
   EXPECT_EQ(trayHost.icons[0].tooltips, std::vector<std::string>{}) << "the tooltip is kept only once started";
-  EXPECT_TRUE(window.calls.empty()) << "no show rule after a failed start";
+  EXPECT_EQ(window.calls, kShown) << "started by the user, the start error shows";
   EXPECT_TRUE(window.requestClose()) << "closing still only hides";
   EXPECT_FALSE(service->recorder()->started());
 }
@@ -200,6 +200,62 @@ TEST_F(RecorderServiceTest, ATrayThatCannotBeMadeIsTheStartError) {
   EXPECT_EQ(service->startError().value(), "no notification area");
   EXPECT_FALSE(service->ready().value());
   EXPECT_FALSE(service->recorder()->started()) << "the core was not started";
+}
+
+// A start that fails before the core runs shows the window with its error, as
+// a start by the user would; started into the tray, the tray alone tells. The
+// error is in place before the window shows.
+TEST_F(RecorderServiceTest, AFailedStartShowsItsErrorUnlessStartedIntoTheTray) {
+  enum class Fault { Settings, Tray, Window, VersionAfterTheShowRule };
+  struct Case {
+    const char* name;
+    Fault fault;
+    bool minimized;
+    std::string error;
+    std::vector<std::string> calls;
+    int unhandled;
+  };
+  const Case cases[] = {
+      {"a damaged settings file", Fault::Settings, false, "The settings file is damaged.", kShown, 0},
+      {"a damaged settings file, started minimized", Fault::Settings, true, "The settings file is damaged.", {}, 0},
+      {"no notification area", Fault::Tray, false, "no notification area", kShown, 0},
+      {"no notification area, started minimized", Fault::Tray, true, "no notification area", {}, 0},
+      {"a window that cannot be shown", Fault::Window, false, "no window", {"show"}, 1},
+      {"a version that cannot be read shows once", Fault::VersionAfterTheShowRule, false, "no version", kShown, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.calls.clear();
+    window.failure.reset();
+    trayHost.failure.reset();
+    ports.store = std::make_shared<testing::MemorySettingsStore>();
+    updates->current = "0.1.10";
+    switch (c.fault) {
+      case Fault::Settings: ports.store->failLoad("The settings file is damaged."); break;
+      case Fault::Tray: trayHost.failure = "no notification area"; break;
+      case Fault::Window: window.failure = "no window"; break;
+      case Fault::VersionAfterTheShowRule: updates->current.reset(); break;
+    }
+    commandLine.minimized = c.minimized;
+    std::vector<std::string> unhandled;
+    setUnhandledFailureHandler([&](std::exception_ptr failure) { unhandled.push_back(errorText(failure)); });
+    make();
+    std::optional<std::size_t> callsWhenFailed;
+    Subscription watching = service->startError().subscribe([&](const std::optional<std::string>& error) {
+      if (error) callsWhenFailed = window.calls.size();
+    });
+    init();
+    setUnhandledFailureHandler({});
+
+    EXPECT_EQ(service->startError().value(), c.error);
+    EXPECT_EQ(window.calls, c.calls);
+    if (c.fault != Fault::VersionAfterTheShowRule) EXPECT_EQ(callsWhenFailed, 0u);
+    EXPECT_EQ(static_cast<int>(unhandled.size()), c.unhandled);
+    watching = Subscription();
+    service->recorder()->stop();
+    loop.runReady();
+    service.reset();
+  }
 }
 
 TEST_F(RecorderServiceTest, UnreadableAutostartOrCommandLineNeverFailTheStart) {

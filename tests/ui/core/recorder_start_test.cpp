@@ -152,6 +152,48 @@ TEST_F(RecorderStartTest, TheAppStreamGoingLiveWhileUnreachableMakesTheAccountCh
   EXPECT_EQ(streamState(), EventStreamState::live);
 }
 
+// The granted folders were lost (their file damaged and moved aside): the
+// stored folder lies outside the grants now and every look into it is refused.
+// The start goes on without it, names it for the set-up to choose again, and
+// keeps the stored choice until the user has.
+TEST_F(RecorderStartTest, AStoredFolderTheGrantsNoLongerReachIsOneToChooseAgain) {
+  signedIn();
+  chooseGame();
+  ports.fs->failWhen([](const testing::FsCall& call) -> std::optional<std::string> {
+    if (!call.path.starts_with(testing::kGame)) return std::nullopt;
+    return "forbidden path: " + call.path;
+  });
+  meAnswers(kTesterOn);
+  appStream.hanging();
+  acceptsWhole();
+  latestIs("1.2");
+  build();
+  start();
+
+  EXPECT_TRUE(core->started());
+  EXPECT_EQ(core->folderToChooseAgain().value(), (FolderRecord{testing::kGame, "_forever_", "1.15.2", Game::Forever}));
+  EXPECT_EQ(core->folder().value(), std::nullopt);
+  EXPECT_TRUE(core->folders().empty());
+  EXPECT_EQ(ports.store->values["client"]["path"], testing::kGame);
+  EXPECT_EQ(ports.fs->activeWatches(), 0u);
+  EXPECT_EQ(appChecks(), 1) << "the schedule runs";
+  EXPECT_EQ(accountState(), AccountStatus::active);
+
+  // Chosen again in the folder dialog, which grants it anew.
+  ports.fs->clearFailures();
+  FolderCandidate again;
+  again.path = testing::kGame;
+  again.folderName = "_forever_";
+  again.buildVersion = "1.15.2";
+  again.flavor = "wowf";
+  again.verdict = Verdict::Yes;
+  runTask(loop, core->useFolder(again));
+  EXPECT_EQ(core->folderToChooseAgain().value(), std::nullopt);
+  EXPECT_EQ(core->folder().value()->path, testing::kGame);
+  EXPECT_EQ(ports.fs->activeWatches(), 1u);
+  ASSERT_TRUE(loop.runUntil([&] { return core->uploads().status().value().count == 1; }, 60'000));
+}
+
 TEST_F(RecorderStartTest, AStartFailingHalfWayLeavesTheAccountAndStreamRunningButNoSchedule) {
   signedIn();
   chooseGame();
@@ -181,6 +223,57 @@ TEST_F(RecorderStartTest, AStartFailingHalfWayLeavesTheAccountAndStreamRunningBu
   EXPECT_EQ(askedFor("GET " + testing::kLatestUrl), 0);
   EXPECT_EQ(ports.game->asked, 0) << "neither game test ran";
 }
+
+// stop() may come while start() waits: at its first step, on the account's
+// api/me, or on the last game test. The start then ends where it resumed and
+// leaves nothing running: no listener on the account, no schedule, no timer.
+enum class StopAt { FirstStep, AccountCheck, GameTest };
+const char* const kStopNames[] = {"AtItsFirstStep", "OnTheAccountCheck", "OnTheLastGameTest"};
+void PrintTo(StopAt at, std::ostream* out) { *out << kStopNames[static_cast<int>(at)]; }
+
+class StartStoppedTest : public RecorderStartTest, public ::testing::WithParamInterface<StopAt> {};
+
+TEST_P(StartStoppedTest, AStartThatResumesAfterStopGoesNoFurther) {
+  const StopAt at = GetParam();
+  signedIn();
+  Deferred<FetchAnswer> me;
+  fetch().handle("GET", testing::kMeUrl, [me](const auto&) { return me.task(); });
+  ports.game->hold = at == StopAt::GameTest;
+  build();
+  Task<void> starting = core->start();
+  if (at == StopAt::AccountCheck) {
+    ASSERT_TRUE(loop.runUntil([&] { return askedFor("GET " + std::string(testing::kMeUrl)) == 1; }, 1'000));
+  }
+  if (at == StopAt::GameTest) {
+    me.resolve(testing::answerOf(200, testing::userJson(kTesterOn).dump()));
+    appStream.hanging();
+    ASSERT_TRUE(loop.runUntil([&] { return ports.game->asked == 1; }, 1'000));
+  }
+  const int appChecksAtStop = appChecks();
+  const int gameTestsAtStop = ports.game->asked;
+  const std::size_t requestsAtStop = asked().size();
+  core->stop();
+  me.resolve(testing::answerOf(200, testing::userJson(kTesterOn).dump()));
+  ports.game->release();
+  runTask(loop, starting);
+
+  EXPECT_FALSE(core->started());
+  // An account listener left behind would start the stream again.
+  core->account().state().set(AccountState::active(kTesterOn));
+  loop.advance(3'600'000);
+  EXPECT_EQ(streamState(), EventStreamState::off);
+  EXPECT_EQ(asked().size(), requestsAtStop) << asked().back();
+  EXPECT_EQ(appChecks(), appChecksAtStop);
+  EXPECT_EQ(ports.game->asked, gameTestsAtStop);
+  EXPECT_EQ(loop.pendingTimers(), 0u);
+}
+
+std::string stopName(const ::testing::TestParamInfo<StopAt>& info) {
+  return kStopNames[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, StartStoppedTest,
+                         ::testing::Values(StopAt::FirstStep, StopAt::AccountCheck, StopAt::GameTest), stopName);
 
 }  // namespace
 }  // namespace quillmark

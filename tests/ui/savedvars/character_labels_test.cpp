@@ -78,6 +78,41 @@ TEST(CharacterLabels, CharacterOfAFileTakesTheFactsThatPassTheirChecks) {
   }
 }
 
+// Names and realms come from a folder's name or from what the addon wrote; a
+// damaged file may hold a name of any length, which the upload record would
+// keep several times over. Each is cut at 64 characters, never inside one.
+TEST(CharacterLabels, NamesAndRealmsAreCutAt64Characters) {
+  auto repeat = [](std::string_view piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+  };
+  auto named = [](std::string name, std::string realm) {
+    return std::optional<ProbedCharacter>(ProbedCharacter{{}, {}, SavedValue(name), SavedValue(realm), {}});
+  };
+  const std::string a64 = repeat("a", 64);
+  const struct {
+    const char* what;
+    std::string label;
+    std::optional<ProbedCharacter> facts;
+    CharacterRecord expected;
+  } cases[] = {
+      {"a name of 5,000 characters", "Thrall-Durotan", named(repeat("a", 5000), "Nagrand"), record(a64, "Nagrand")},
+      {"64 characters stay", "Thrall-Durotan", named(a64, repeat("\u00e9", 64)),
+       record(a64, repeat("\u00e9", 64))},
+      {"two-byte characters", "Thrall-Durotan", named("Go'el", repeat("\u00e9", 100)),
+       record("Go'el", repeat("\u00e9", 64))},
+      {"a three-byte character at the cut", "Thrall-Durotan", named(repeat("a", 63) + "\u20ac" + "b", "Nagrand"),
+       record(repeat("a", 63) + "\u20ac", "Nagrand")},
+      {"a four-byte character past the cut", "Thrall-Durotan",
+       named(a64 + "\U0001F600", "Nagrand"), record(a64, "Nagrand")},
+      {"a long folder name", repeat("X", 100) + "-" + repeat("R", 100), std::nullopt,
+       record(repeat("X", 64), repeat("R", 64))},
+  };
+  for (const auto& c : cases) EXPECT_EQ(characterOf(c.label, c.facts), c.expected) << c.what;
+  EXPECT_EQ(splitCharacterLabel(repeat("\u00e9", 65)), record(repeat("\u00e9", 64)));
+}
+
 TEST(CharacterLabels, TextsForACharacter) {
   const struct {
     std::optional<CharacterRecord> character;

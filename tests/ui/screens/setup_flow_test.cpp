@@ -378,6 +378,49 @@ TEST_F(SetupFlowTest, CandidatesAreTickedOnePerGame) {
 namespace quillmark {
 namespace {
 
+// A stored folder the grants no longer reach (the granted folders were lost)
+// starts no folder: the window shows the game step, which names the folder,
+// and choosing it again in the dialog grants it anew and carries on.
+TEST(SetupFlowHostedTest, AFolderTheGrantsLostIsChosenAgainOnTheGameStep) {
+  const std::string game = "/games/wow/_forever_";
+  testing::ScreenFixture page{[](RecorderService& service) { return std::make_unique<SetupFlow>(service, [] {}); }};
+  std::optional<testing::HostedService> hosted{std::in_place};
+  hosted->ports.store->values["client"] = {
+      {"path", game}, {"folderName", "_forever_"}, {"buildVersion", "1.15.2"}, {"game", "forever"}};
+  hosted->ports.fs->addFolder(game + "/Interface/AddOns");
+  hosted->ports.fs->addFolder(game + "/WTF/Account");
+  hosted->ports.fs->failWhen([game](const testing::FsCall& call) -> std::optional<std::string> {
+    if (!call.path.starts_with(game)) return std::nullopt;
+    return "forbidden path: " + call.path;
+  });
+  testing::runTask(page.loop, hosted->service->init());
+  EXPECT_EQ(hosted->service->startError().value(), std::nullopt);
+  EXPECT_FALSE(hosted->window.calls.empty()) << "the window shows";
+  page.showService(*hosted->service);
+
+  EXPECT_EQ(page.one({.cls = "chapter"}).textContent(), "Step 1 of 4");
+  const Node& lost = page.one({.cls = "lost"});
+  EXPECT_EQ(roleOf(lost), "alert");
+  EXPECT_EQ(queryOne(lost, {.cls = "note-title"}).textContent(), "Choose your game folder again");
+  EXPECT_EQ(queryAll(lost, {.tag = "p"}).at(1)->textContent(),
+            "Quillmark may no longer open " + game + ". Choose it again, or another one, to carry on.");
+  EXPECT_EQ(queryOne(lost, {.tag = "code"}).textContent(), game);
+
+  hosted->ports.fs->clearFailures();  // the dialog grants what it gives
+  hosted->ports.fetch->answer("GET", hosted->url("api/addon/latest"), 404, R"({"error":"No release yet."})");
+  hosted->folders.answers = {game};
+  page.pressButton("Choose folder…");
+  page.loop.runReady();
+  page.pressButton("Use this folder");
+  page.loop.runReady();
+  EXPECT_EQ(hosted->service->folder().value()->path, game);
+  EXPECT_EQ(page.count({.cls = "lost"}), 0u);
+  EXPECT_EQ(hosted->ports.fs->activeWatches(), 1u);
+
+  page.clear();
+  hosted.reset();
+}
+
 // The account as the core's sign-in moves it, with the flow following.
 TEST(SetupFlowHostedTest, TheFlowFollowsTheSignInForwardAndBack) {
   testing::ScreenFixture page{[](RecorderService& service) { return std::make_unique<SetupFlow>(service, [] {}); }};

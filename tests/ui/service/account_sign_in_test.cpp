@@ -347,6 +347,28 @@ TEST(AccountSignIn, CancellingSigningOutOrDisposingEndsTheSignIn) {
   }
 }
 
+// A sign-in asked of a stopped account (a page still showing it) must not put
+// a token into the vault that the next start reads.
+TEST(AccountSignIn, ADisposedAccountStartsNoSignIn) {
+  AccountFixture f(std::nullopt);
+  f.run(f.account.start());
+  f.account.dispose();
+  f.deviceStartAnswers(200, deviceStarted());
+  f.deviceStream.hanging();
+  f.polled(200, approved("tok-2"));
+  f.meAnswers(kNim);
+  Task<void> signIn = f.account.signInWithDevice();
+  for (int turn = 0; turn < 10 && !signIn.done(); ++turn) {
+    f.loop.runReady();
+    f.sleeps.end();
+  }
+
+  EXPECT_TRUE(signIn.done());
+  EXPECT_EQ(f.vault.token, std::nullopt);
+  EXPECT_EQ(f.now(), AccountState::signedOut());
+  EXPECT_EQ(f.asked(kStartUrl), 0);
+}
+
 TEST(AccountSignIn, CancellingWithoutASignInChangesNothing) {
   AccountFixture f(std::nullopt);
   f.run(f.account.start());

@@ -179,6 +179,51 @@ TEST(Account, DisposingOrGoingStopsTheRecheck) {
   EXPECT_EQ(f.loop.pendingTimers(), 0u);
 }
 
+// The core's stop disposes of the account while a check may still wait for
+// its answer. Whatever that answer, a stopped account asks nothing more, and
+// nothing may upload through it.
+TEST(Account, ADisposedAccountTakesNoLateAnswerAndAsksNothingMore) {
+  const struct {
+    const char* name;
+    int before;  // how api/me answered before the stop
+    int late;    // the late answer; 0 for none
+  } cases[] = {
+      {"active, then waiting for approval", 200, 403},
+      {"active, then no answer", 200, 0},
+      {"active, then a broken service", 200, 503},
+      {"waiting for approval, then no answer", 403, 0},
+      {"unreachable, then waiting for approval", 0, 403},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AccountFixture f;
+    std::vector<std::int64_t> checks;
+    meAt(f, checks, c.before, c.before == 200 ? kNimBody : kWaitingBody);
+    f.run(f.account.start());
+    const AccountState stopped = f.now();
+    Deferred<FetchAnswer> late;
+    f.service.handle("GET", kMeUrl, [late](const ScriptedFetch::Request&) { return late.task(); });
+    Task<void> checking = f.account.check();
+    f.loop.runReady();
+
+    f.account.dispose();
+    EXPECT_FALSE(f.account.canUpload());
+    if (c.late == 0) {
+      late.reject(std::make_exception_ptr(std::runtime_error("Could not connect to server")));
+    } else {
+      late.resolve(answerOf(c.late, kWaitingBody));
+    }
+    f.run(checking);
+    f.run(f.account.check());
+    f.loop.advance(3'600'000);
+
+    EXPECT_EQ(f.loop.pendingTimers(), 0u);
+    EXPECT_EQ(f.service.requests().size(), 2u) << "the start's check and the one in flight";
+    EXPECT_EQ(f.now(), stopped);
+    EXPECT_FALSE(f.account.canUpload());
+  }
+}
+
 TEST(Account, TheVaultsFailuresAreTheAccountsOwn) {
   for (bool atOpen : {true, false}) {
     AccountFixture f;

@@ -31,9 +31,13 @@ class AppUpdaterTest : public ::testing::Test {
         port, store,
         [this]() -> Task<std::optional<InstallHold>> {
           ++holdAsks;
+          if (whileAsked) whileAsked();
           return readyTask(hold);
         },
-        [this] { return visible ? readyTask(true) : readyTask(false); });
+        [this] {
+          if (whileAsked) whileAsked();
+          return visible ? readyTask(true) : readyTask(false);
+        });
     runTask(loop, updater->load());
   }
 
@@ -48,6 +52,8 @@ class AppUpdaterTest : public ::testing::Test {
   std::optional<InstallHold> hold;
   int holdAsks = 0;
   bool visible = false;
+  // Runs while the hold or the window is asked, as another part would meanwhile.
+  std::function<void()> whileAsked;
   std::unique_ptr<AppUpdater> updater;
 
   void SetUp() override {
@@ -319,6 +325,78 @@ TEST_F(AppUpdaterTest, DisposeStopsTheRecheck) {
   loop.advance(120'000);
   EXPECT_EQ(holdAsks, 1);
   EXPECT_EQ(loop.pendingTimers(), 0U);
+}
+
+// The core stops while the updater waits somewhere on its road to an install,
+// or is asked to go on afterwards: nothing is downloaded or installed after the
+// stop, and no marker is left for the next start to misread.
+TEST_F(AppUpdaterTest, ADisposedUpdaterDownloadsAndInstallsNothing) {
+  enum class Stop { WhileTheFeedIsAsked, WhileTheHoldIsAsked, WhileTheWindowIsAsked, BeforeRestartNow,
+                    BeforeTurningAutoOn };
+  const std::pair<Stop, const char*> stops[] = {
+      {Stop::WhileTheFeedIsAsked, "while the feed is asked"},
+      {Stop::WhileTheHoldIsAsked, "while the hold is asked"},
+      {Stop::WhileTheWindowIsAsked, "while the window is asked for the marker"},
+      {Stop::BeforeRestartNow, "before Restart now"},
+      {Stop::BeforeTurningAutoOn, "before automatic updates are turned on"},
+  };
+  for (const auto& [stop, name] : stops) {
+    SCOPED_TRACE(name);
+    port.calls.clear();
+    whileAsked = nullptr;
+    store.values = json::object();
+    start();
+    port.offered = "0.2.0";
+    std::size_t atStop = 0;
+    auto disposeNow = [&] {
+      if (atStop == 0) atStop = port.calls.size();
+      updater->dispose();
+    };
+    switch (stop) {
+      case Stop::WhileTheFeedIsAsked: {
+        port.checkGate.emplace();
+        Task<void> checking = updater->check();
+        loop.runReady();
+        disposeNow();
+        port.checkGate->resolve();
+        port.checkGate.reset();
+        runTask(loop, checking);
+        break;
+      }
+      case Stop::WhileTheHoldIsAsked:
+      case Stop::WhileTheWindowIsAsked: {
+        int asks = 0;
+        whileAsked = [&, stop = stop] {
+          if (++asks == (stop == Stop::WhileTheHoldIsAsked ? 1 : 2)) disposeNow();
+        };
+        check();
+        break;
+      }
+      case Stop::BeforeRestartNow:
+        hold = InstallHold::Upload;
+        check();
+        disposeNow();
+        runTask(loop, updater->installNow());
+        break;
+      case Stop::BeforeTurningAutoOn:
+        runTask(loop, updater->setAuto(false));
+        check();
+        disposeNow();
+        runTask(loop, updater->setAuto(true));
+        break;
+    }
+    loop.advance(120'000);
+
+    const Calls after(port.calls.begin() + static_cast<std::ptrdiff_t>(atStop), port.calls.end());
+    for (const std::string& call : after) {
+      EXPECT_EQ(call.rfind("download", 0), std::string::npos) << call;
+      EXPECT_EQ(call.rfind("install", 0), std::string::npos) << call;
+      EXPECT_NE(call, "relaunch");
+    }
+    EXPECT_FALSE(store.values.contains(AppUpdater::kMarkerKey));
+    EXPECT_EQ(loop.pendingTimers(), 0U);
+    hold.reset();
+  }
 }
 
 }  // namespace

@@ -226,6 +226,38 @@ TEST_F(UploadQueueTest, DisposingStopsEveryTimerAndEveryLaterRun) {
   EXPECT_EQ(runs(), before);
 }
 
+// Disposed while a file waits for the service's answer, as when the core stops:
+// the run ends with that file, and what still reaches the queue afterwards (the
+// answer, a rescan's late enqueue) leaves the stored record to whoever owns it
+// now, here a queue of the next start that has moved on.
+TEST_F(UploadQueueTest, ADisposedQueueEndsWithTheFileInHandAndWritesNoRecordAgain) {
+  write(kAccountFile, playedData());
+  write(kCharacterFile, playedData());
+  service.answer("GET", cursorUrl("account"), 404, errorBody("none"));
+  Deferred<FetchAnswer> answer;
+  service.handle("POST", kUploadsUrl, [answer](const ScriptedFetch::Request&) { return answer.task(); });
+  acceptsWhole("character", "Nim");
+  queueOnly(kAccountFile);
+  queueOnly(kCharacterFile);
+  queue.kick();
+  loop.runReady();
+  ASSERT_EQ(service.requests().size(), 2u) << "the account file waits for its answer";
+
+  queue.dispose();
+  store.values["uploads"] = {{"count", 7}};
+  const json successor = store.values;
+  answer.resolve(testing::answerOf(200, kAccepted));
+  loop.runReady();
+  const std::string late = std::string(kGame) + "/WTF/Account/B/SavedVariables/Quillmark.lua";
+  write(late, playedData());
+  runTask(loop, queue.enqueue(late));
+  loop.advance(60'000);
+
+  EXPECT_EQ(service.requests().size(), 2u) << "the character file is not sent";
+  EXPECT_FALSE(status().busy);
+  EXPECT_EQ(store.values, successor);
+}
+
 TEST_F(UploadQueueTest, EverySavePublishesAndAProblemWithoutOwnerIsLabelledSavedVariables) {
   write(kAccountFile, std::string(kLargestUploadBytes + 1, ' '));
   gate.allowed = false;
