@@ -1,7 +1,7 @@
 #include "preview/example_screens.hpp"
 
 #include "config/interface_settings.hpp"
-#include "ui/screens/example_screens.hpp"
+#include "ui/examples/example_screens.hpp"
 
 namespace quillmark {
 

@@ -19,7 +19,7 @@ struct ExampleScreens {
   std::function<RecorderExample(std::string_view query, std::int64_t nowMs)> choose;
 };
 
-// The interface's example screens (ui/screens/example_screens.hpp), naming
+// The interface's example screens (ui/examples/example_screens.hpp), naming
 // the service root the interface is built with.
 ExampleScreens builtExampleScreens();
 

@@ -1,4 +1,4 @@
-#include "ui/screens/example_screens.hpp"
+#include "ui/examples/example_screens.hpp"
 
 #include "tests/ui/screens/screen_fixture.hpp"
 #include "ui/screens/app_root.hpp"

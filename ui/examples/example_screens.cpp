@@ -1,8 +1,8 @@
-#include "ui/screens/example_screens.hpp"
+#include "ui/examples/example_screens.hpp"
 
 #include "ui/addon/addon_updater.hpp"
+#include "ui/examples/example_samples.hpp"
 #include "ui/game/folder_picks.hpp"
-#include "ui/screens/example_samples.hpp"
 #include "ui/text/url.hpp"
 
 #include <algorithm>

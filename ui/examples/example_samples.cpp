@@ -1,4 +1,4 @@
-#include "ui/screens/example_samples.hpp"
+#include "ui/examples/example_samples.hpp"
 
 #include "ui/game/install_roots.hpp"
 #include "ui/savedvars/character_labels.hpp"
