@@ -1,7 +1,7 @@
 // The example screens a preview server offers.
 #pragma once
 
-#include "ui/core/recorder_service.hpp"
+#include "ui/examples/example_service.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -28,7 +28,7 @@ struct PreviewSession::Page {
 
   Page(const ExampleScreens& examples, std::string_view query, std::int64_t nowMs, Send sendToPage)
       : send(std::move(sendToPage)),
-        service(exampleSettings(), std::nullopt, examples.choose(query, nowMs)),
+        service(exampleSettings(), examples.choose(query, nowMs)),
         screens(service, titleBar, events, [this](const std::string& html) { send(json{{"render", html}}.dump()); },
                 examples.keys, [this](const std::string& key) {
                   send(json{{"query", "?" + formEncode({{"preview", key}})}}.dump());
@@ -38,7 +38,7 @@ struct PreviewSession::Page {
   NoWindowControls window;
   TitleBarActions titleBar{window};
   PageEvents events;
-  RecorderService service;
+  ExampleService service;
   PageScreens screens;
 };
 

@@ -2,7 +2,6 @@
 
 #include "config/interface_settings.hpp"
 #include "ui/async/error_text.hpp"
-#include "ui/async/sleep.hpp"
 #include "ui/shell/tray_tooltip.hpp"
 #include "ui/shell/window.hpp"
 
@@ -12,13 +11,6 @@
 namespace quillmark {
 
 namespace {
-
-constexpr std::int64_t kMiB = 1024 * 1024;
-constexpr std::int64_t kExampleDownloadBytes = 18 * kMiB;
-constexpr int kExampleProgressSteps = 30;
-constexpr std::int64_t kExampleProgressStepMs = 100;
-constexpr std::int64_t kExampleUnpackMs = 800;
-constexpr std::int64_t kExampleTesterMs = 400;
 
 // The tooltip is a courtesy: a tray that cannot take it is not reported.
 Task<void> setTooltipQuietly(Tray& tray, std::string text) {
@@ -43,19 +35,14 @@ RecorderSettings RecorderSettings::built() {
   return {std::string(built.serviceUrl), std::string(built.discordInvite), false};
 }
 
-RecorderService::RecorderService(RecorderSettings settings, std::optional<RecorderHost> host,
-                                 std::optional<RecorderExample> example)
-    : settings_(std::move(settings)), host_(std::move(host)), example_(std::move(example)) {}
+RecorderService::RecorderService(RecorderSettings settings, std::optional<RecorderHost> host)
+    : settings_(std::move(settings)), host_(std::move(host)) {}
 
 void RecorderService::TrayCheck::checkNow() { service_.checkNow().detach(); }
 
 Task<void> RecorderService::init() {
   if (!host_) {
-    if (settings_.preview && example_) {
-      showExample(*example_);
-    } else {
-      startError_.set(std::string(kOutsideHostMessage));
-    }
+    startError_.set(std::string(kOutsideHostMessage));
     co_return;
   }
   std::exception_ptr failure;
@@ -134,36 +121,6 @@ void RecorderService::keepTooltip() {
     std::string text = trayTooltip(recorder_->account().state().value(), status);
     setTooltipQuietly(host_->tray, std::move(text)).detach();
   }));
-}
-
-void RecorderService::showExample(const RecorderExample& example) {
-  preview_.set(example.name);
-  account_.set(example.account);
-  uploads_.set(example.uploads);
-  folder_.set(example.folder);
-  others_.set(example.others.value_or(std::vector<OtherGame>{}));
-  extraFolders_.set(example.extraFolders.value_or(std::vector<FolderRecord>{}));
-  live_.set(example.live.value_or(EventStreamState::live));
-  playing_.set(example.playing.value_or(false));
-  testerError_.set(std::nullopt);
-
-  previewAddon_.set(example.addon);
-  AppUpdateStatus upToDate;
-  upToDate.state = AppUpdateState::UpToDate;
-  upToDate.current = example.version;
-  upToDate.autoUpdate = true;
-  previewApp_.set(example.app.value_or(upToDate));
-  previewTester_.set(example.tester.value_or(true));
-  follow(previewAddon_, addon_);
-  follow(previewApp_, app_);
-  follow(previewWorld_, worldPaths_);
-  follow(previewTester_, tester_);
-
-  detection_.set(example.detection);
-  version_.set(example.version);
-  setupAtStart_.set(example.setupAtStart);
-  autostart_.set(true);
-  ready_.set(true);
 }
 
 Task<void> RecorderService::detect() {
@@ -259,54 +216,15 @@ Task<void> RecorderService::installApp() {
 }
 
 Task<void> RecorderService::setAutoAppUpdate(bool on) {
-  if (showingExample()) {
-    previewApp_.update([on](AppUpdateStatus status) {
-      status.autoUpdate = on;
-      if (!on && status.state == AppUpdateState::Ready) status.state = AppUpdateState::Available;
-      return status;
-    });
-    co_return;
-  }
   if (!recorder_) co_return;
   if (AppUpdater* updater = recorder_->appUpdater()) co_await updater->setAuto(on);
 }
 
 Task<void> RecorderService::setWorldPaths(bool on) {
-  if (showingExample()) {
-    co_await animateWorldPaths(on);
-  } else if (recorder_) {
-    co_await recorder_->setWorldPaths(on);
-  }
-}
-
-// The example screens play an addon update that fetches the world map data.
-Task<void> RecorderService::animateWorldPaths(bool on) {
-  previewWorld_.set(on);
-  const AddonStatus before = previewAddon_.value();
-  AddonStatus updating = before;
-  updating.state = "updating";
-  for (int step = 0; step <= kExampleProgressSteps; ++step) {
-    if (step > 0) co_await sleep(kExampleProgressStepMs);
-    updating.progress = AddonProgress{kExampleDownloadBytes * step / kExampleProgressSteps,
-                                      kExampleDownloadBytes};
-    previewAddon_.set(updating);
-  }
-  updating.progress.reset();
-  previewAddon_.set(updating);
-  co_await sleep(kExampleUnpackMs);
-  AddonStatus done = before;
-  done.state = "up-to-date";
-  done.progress.reset();
-  done.world = on;
-  previewAddon_.set(done);
+  if (recorder_) co_await recorder_->setWorldPaths(on);
 }
 
 Task<bool> RecorderService::setTester(bool on) {
-  if (showingExample()) {
-    co_await sleep(kExampleTesterMs);
-    previewTester_.set(on);
-    co_return true;
-  }
   if (!recorder_) co_return false;
   co_return co_await recorder_->setTester(on);
 }

@@ -2,8 +2,8 @@
 // builds the core with the host's ports, makes the window's close hide it,
 // creates the tray, starts the core and decides whether the window shows; then
 // it offers the screens read-only values and the actions they call. Outside the
-// host it shows the example screens (when its build settings allow them) or a
-// message that the page belongs to the app.
+// host it shows a message that the page belongs to the app; the example
+// screens' service (ui/examples/example_service.hpp) fills the values itself.
 //
 // A failure of the start is kept in `startError` for the screens; what had
 // already begun keeps running and the start is not tried again. One that came
@@ -63,25 +63,6 @@ struct RecorderHost {
   PageEvents& page;
 };
 
-// One example screen's data, as the example server hands it in. Values left
-// out take the defaults of the example screens.
-struct RecorderExample {
-  std::string name;
-  AccountState account;
-  UploadStatus uploads;
-  std::optional<FolderRecord> folder;
-  std::optional<std::vector<OtherGame>> others;  // none: an empty list
-  std::optional<std::vector<FolderRecord>> extraFolders;  // none: an empty list
-  std::optional<EventStreamState> live;                   // none: live
-  std::optional<bool> playing;                            // none: false
-  AddonStatus addon;
-  std::optional<AppUpdateStatus> app;  // none: up to date at `version`, automatic
-  std::optional<bool> tester;          // none: on
-  std::optional<DetectionResult> detection;
-  std::string version;
-  bool setupAtStart = false;
-};
-
 class RecorderService {
  public:
   static constexpr const char* kOutsideHostMessage =
@@ -89,12 +70,12 @@ class RecorderService {
   static constexpr const char* kFolderDialogTitle =
       "Choose your WoW: Forever or WoW Classic Era folder";
 
-  // In the host: `host` holds its ports. Outside it (no host), `example` is
-  // the example screen to show when `settings.preview` is on.
-  RecorderService(RecorderSettings settings, std::optional<RecorderHost> host,
-                  std::optional<RecorderExample> example = std::nullopt);
+  // In the host: `host` holds its ports. Outside it (no host) the page only
+  // says that it belongs to the app.
+  RecorderService(RecorderSettings settings, std::optional<RecorderHost> host);
   RecorderService(const RecorderService&) = delete;
   RecorderService& operator=(const RecorderService&) = delete;
+  virtual ~RecorderService() = default;
 
   const RecorderSettings& settings() const { return settings_; }
   // Whether the page runs inside the host; fixed at construction.
@@ -134,7 +115,7 @@ class RecorderService {
 
   // Starts everything; called once, by the root screen. It never fails: a
   // failure of the start ends up in `startError`.
-  Task<void> init();
+  virtual Task<void> init();
 
   // With a core: a detection over the default install roots into `detection`,
   // `detecting` meanwhile. Fails with the detection's failure.
@@ -162,10 +143,17 @@ class RecorderService {
   // that failed, whose failure then reaches the caller).
   Task<void> setAutostart(bool on);
   Task<void> installApp();
-  Task<void> setAutoAppUpdate(bool on);
-  Task<void> setWorldPaths(bool on);
+  virtual Task<void> setAutoAppUpdate(bool on);
+  virtual Task<void> setWorldPaths(bool on);
   // Completes with whether the service took the change.
-  Task<bool> setTester(bool on);
+  virtual Task<bool> setTester(bool on);
+
+ protected:
+  // Sets `view` to `source`'s value now and on every set, for the page's life.
+  template <typename T>
+  void follow(ValueCell<T>& source, ValueCell<T>& view) {
+    follows_.push_back(source.subscribe([&view](const T& value) { view.set(value); }));
+  }
 
  private:
   class TrayCheck final : public TrayOwner {
@@ -177,25 +165,19 @@ class RecorderService {
     RecorderService& service_;
   };
 
-  bool showingExample() const { return preview_.value().has_value(); }
   Task<void> start();
   void followCore();
   Task<bool> windowWanted();
   void keepTooltip();
-  void showExample(const RecorderExample& example);
-  Task<void> animateWorldPaths(bool on);
-
-  template <typename T>
-  void follow(ValueCell<T>& source, ValueCell<T>& view) {
-    follows_.push_back(source.subscribe([&view](const T& value) { view.set(value); }));
-  }
 
   RecorderSettings settings_;
   std::optional<RecorderHost> host_;
-  std::optional<RecorderExample> example_;
   TrayCheck trayCheck_{*this};
   std::unique_ptr<Recorder> recorder_;
 
+ protected:
+  // The values the screens see. In the host they follow the core's; a service
+  // outside it (the example screens') sets them itself.
   ValueCell<bool> ready_{false};
   ValueCell<std::optional<std::string>> startError_;
   ValueCell<std::optional<DetectionResult>> detection_;
@@ -220,12 +202,7 @@ class RecorderService {
   ValueCell<bool> tester_{true};
   ValueCell<std::optional<std::string>> testerError_;
 
-  // The example screens' writable sources.
-  ValueCell<AppUpdateStatus> previewApp_;
-  ValueCell<bool> previewWorld_{false};
-  ValueCell<bool> previewTester_{true};
-  ValueCell<AddonStatus> previewAddon_;
-
+ private:
   std::vector<Subscription> follows_;  // the views' and the tooltip's, for the page's life
 };
 

@@ -5,7 +5,7 @@
 // starting the core.
 #pragma once
 
-#include "ui/core/recorder_service.hpp"
+#include "ui/examples/example_service.hpp"
 
 #include <cstdint>
 #include <string>

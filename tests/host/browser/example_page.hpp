@@ -56,7 +56,7 @@ class ExamplePage {
   // Another example on the same page, as a reload would show it (without one).
   void show(RecorderExample shown) {
     clear();
-    owned_ = std::make_unique<RecorderService>(examplePageSettings(), std::nullopt, std::move(shown));
+    owned_ = std::make_unique<ExampleService>(examplePageSettings(), std::move(shown));
     mount(*owned_);
   }
   // The root over a service the test made and keeps, which the root starts.

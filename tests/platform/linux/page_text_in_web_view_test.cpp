@@ -8,8 +8,8 @@
 #include "platform/linux/web_view.hpp"
 #include "platform/page_files.hpp"
 #include "tests/support/host/gtk_desktop.hpp"
-#include "ui/core/recorder_service.hpp"
 #include "ui/examples/example_screens.hpp"
+#include "ui/examples/example_service.hpp"
 #include "ui/screens/app_root.hpp"
 #include "ui/screens/page_message.hpp"
 #include "ui/screens/screen.hpp"
@@ -36,8 +36,7 @@ TEST(PageTextInWebViewTest, BytesThatAreNotUtf8AndNulStillRender) {
   shown.folder->path = "/home/wren/Games/World of Warcraft/_classic_b\xEAta_";
   shown.folder->folderName = "_classic_b\xEAta_";
   shown.uploads.recent[1].owner.character->name = std::string("Bran\0noc", 8);
-  RecorderService service({"https://quillmark.example/", "https://discord.example/invite", true}, std::nullopt,
-                          std::move(shown));
+  ExampleService service({"https://quillmark.example/", "https://discord.example/invite", true}, std::move(shown));
   NoWindowControls controls;
   TitleBarActions actions(controls);
   AppRoot root(service, actions);

@@ -57,15 +57,13 @@ class RecorderServiceTest : public testing::RecorderTest {
     if (kind != Account::Blocked) appStream.hanging();
   }
 
-  RecorderService& make(RecorderSettings settings = {testing::kServiceRoot, "https://discord.example/x", false},
-                        std::optional<RecorderExample> example = std::nullopt) {
+  RecorderService& make(RecorderSettings settings = {testing::kServiceRoot, "https://discord.example/x", false}) {
     RecorderDeps deps = ports.deps("https://elsewhere.example/");
     deps.tokens = vault;
     deps.appUpdates = updates;
     deps.window = std::shared_ptr<WindowVisibility>(std::shared_ptr<void>(), &window);
     service = std::make_unique<RecorderService>(
-        std::move(settings), RecorderHost{std::move(deps), window, tray, commandLine, folders, page},
-        std::move(example));
+        std::move(settings), RecorderHost{std::move(deps), window, tray, commandLine, folders, page});
     return *service;
   }
   void init() { runTask(loop, service->init()); }
@@ -160,22 +158,6 @@ TEST_F(RecorderServiceTest, TheStartPutsTheCoresValuesInTheViewsAndKeepsThemFoll
   EXPECT_TRUE(window.requestClose());
   loop.runReady();
   EXPECT_EQ(window.calls, std::vector<std::string>{"hide"});
-}
-
-TEST_F(RecorderServiceTest, InTheHostAnExampleNeverShowsWhateverTheSettings) {
-  chooseFolder();
-  account(Account::Active);
-  RecorderExample blocked;
-  blocked.name = "blocked";
-  blocked.account = AccountState::blocked(std::nullopt, "This account is blocked by the admin");
-  blocked.version = "0.1.0";
-  make({testing::kServiceRoot, "https://discord.example/x", true}, blocked);
-  init();
-
-  EXPECT_EQ(service->preview().value(), std::nullopt);
-  EXPECT_NE(service->recorder(), nullptr);
-  EXPECT_EQ(service->account().value().state, AccountStatus::active);
-  EXPECT_EQ(service->version().value(), "0.1.10");
 }
 
 TEST_F(RecorderServiceTest, AFailingSettingsStoreStopsTheStartAfterTheTrayIsThere) {
@@ -400,79 +382,6 @@ TEST(RecorderServiceOutsideTheHost, ThePageSaysItBelongsToTheApp) {
     runTask(loop, service.checkNow());
     EXPECT_FALSE(runTask(loop, service.setTester(false)));
   }
-}
-
-class ExampleScreensTest : public testing::FramesCheckedTest {
- protected:
-  RecorderService& show(RecorderExample example) {
-    service.emplace(RecorderSettings{"https://svc.example/", "https://discord.example/x", true}, std::nullopt,
-                    std::move(example));
-    runTask(loop, service->init());
-    return *service;
-  }
-
-  testing::VirtualLoop loop;
-  std::optional<RecorderService> service;
-};
-
-TEST_F(ExampleScreensTest, AnExampleFillsTheValuesWithItsDefaults) {
-  RecorderExample example;
-  example.name = "status";
-  example.account = AccountState::active(kTesterOn);
-  example.version = "1.4.0";
-  example.addon.state = "up-to-date";
-  RecorderService& shown = show(example);
-
-  EXPECT_TRUE(shown.ready().value());
-  EXPECT_EQ(shown.startError().value(), std::nullopt);
-  EXPECT_EQ(shown.preview().value(), "status");
-  EXPECT_EQ(shown.account().value(), example.account);
-  EXPECT_EQ(shown.live().value(), EventStreamState::live);
-  EXPECT_FALSE(shown.playing().value());
-  EXPECT_TRUE(shown.tester().value());
-  EXPECT_FALSE(shown.worldPaths().value());
-  EXPECT_EQ(shown.autostart().value(), true);
-  EXPECT_EQ(shown.app().value().state, AppUpdateState::UpToDate);
-  EXPECT_EQ(shown.app().value().current, "1.4.0");
-  EXPECT_TRUE(shown.app().value().autoUpdate);
-  EXPECT_EQ(shown.recorder(), nullptr);
-}
-
-TEST_F(ExampleScreensTest, TheExamplesActionsPlayTheirChangesOnTime) {
-  RecorderExample example;
-  example.name = "status";
-  example.addon.state = "up-to-date";
-  example.addon.installed = "1.2";
-  AppUpdateStatus ready;
-  ready.state = AppUpdateState::Ready;
-  example.app = ready;
-  RecorderService& shown = show(example);
-
-  runTask(loop, shown.setAutoAppUpdate(false));
-  EXPECT_EQ(shown.app().value().state, AppUpdateState::Available);
-  EXPECT_FALSE(shown.app().value().autoUpdate);
-
-  Task<bool> tester = shown.setTester(false);
-  loop.advance(399);
-  EXPECT_TRUE(shown.tester().value());
-  loop.advance(1);
-  EXPECT_FALSE(shown.tester().value());
-  EXPECT_TRUE(runTask(loop, std::move(tester)));
-
-  std::vector<AddonStatus> seen;
-  Subscription watching = shown.addon().subscribe([&](const AddonStatus& status) { seen.push_back(status); });
-  const std::int64_t started = loop.monotonicMs();
-  runTask(loop, shown.setWorldPaths(true));
-  EXPECT_EQ(loop.monotonicMs() - started, 30 * 100 + 800);
-  EXPECT_TRUE(shown.worldPaths().value());
-  ASSERT_EQ(seen.size(), 1u + 31 + 1 + 1);
-  EXPECT_EQ(seen[1].progress, (AddonProgress{0, 18 * 1024 * 1024}));
-  EXPECT_EQ(seen[31].progress, (AddonProgress{18 * 1024 * 1024, 18 * 1024 * 1024}));
-  EXPECT_EQ(seen[32].state, "updating");
-  EXPECT_EQ(seen[32].progress, std::nullopt);
-  EXPECT_EQ(seen.back().state, "up-to-date");
-  EXPECT_EQ(seen.back().world, true);
-  EXPECT_EQ(seen.back().installed, "1.2");
 }
 
 }  // namespace

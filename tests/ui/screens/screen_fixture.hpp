@@ -7,6 +7,7 @@
 #include "tests/support/run_task.hpp"
 #include "tests/support/virtual_loop.hpp"
 #include "ui/core/recorder_service.hpp"
+#include "ui/examples/example_service.hpp"
 #include "ui/screens/screen.hpp"
 #include "ui/screens/service_watch.hpp"
 
@@ -66,7 +67,11 @@ class ScreenFixture {
             bool startsItself = false) {
     screen_.reset();
     root_.reset();
-    owned_ = std::make_unique<RecorderService>(std::move(settings), std::nullopt, std::move(example));
+    if (example) {
+      owned_ = std::make_unique<ExampleService>(std::move(settings), std::move(*example));
+    } else {
+      owned_ = std::make_unique<RecorderService>(std::move(settings), std::nullopt);
+    }
     if (!startsItself) runTask(loop, owned_->init());
     showService(*owned_);
   }
