@@ -6,8 +6,8 @@
 //
 // `tokens` is the process's one vault port (the vault opens once per process).
 // The app updates port is over the interface's tray and process control; the
-// window, the tray and the process control must outlive the
-// record. Main thread only.
+// window, the tray and the process control must outlive the record. Main
+// thread only.
 #pragma once
 
 #include "platform/linux/application.hpp"

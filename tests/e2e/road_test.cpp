@@ -337,8 +337,9 @@ TEST_F(RoadTest, EachTimeThePagesWebProcessDiesTheWindowComesBackWhereTheUserWas
   // the program a moment later; the test waits a second in the page.
   const auto goTo = [&](const std::string& button, int scrolled) {
     driver.execute(
+        "[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0])"
+        "    .focus({preventScroll: true});"
         "document.querySelector('main.screen').scrollTop = arguments[1];"
-        "[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0]).focus();"
         "return new Promise((done) => setTimeout(() => done(true), 1000));",
         nlohmann::json::array({button, scrolled}));
   };
@@ -371,9 +372,9 @@ TEST_F(RoadTest, EachTimeThePagesWebProcessDiesTheWindowComesBackWhereTheUserWas
   EXPECT_EQ(whereTheUserIs(), onTheLastStep);
   ASSERT_TRUE(clickWhenReady("Finish")) << "an action answers";
 
-  // On the status screen, again.
+  // On the status screen.
   ASSERT_TRUE(iterateUntil([&] { return driver.findWithText("button", "Check now").has_value(); }, 60s));
-  goTo("Check now", 40);
+  goTo("Check now", 100000);  // to the end
   const nlohmann::json onTheStatus = whereTheUserIs();
   ASSERT_GT(onTheStatus[1], 0) << "the status screen does not scroll";
   std::cout << "The page was back " << killThePage(showsButton("Check now")).count()
