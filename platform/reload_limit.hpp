@@ -1,8 +1,8 @@
 // ReloadLimit: whether the window's page may be loaded again after its web
-// process died. A page that died three times within a minute keeps dying (its
-// own fault, not the engine's bad luck): it is let go for good, and every later
-// death is answered the same. A death after a quieter minute reloads. Times are
-// passed in, so the rule runs the same on a real clock and in tests.
+// process died. A page that died three times within a minute keeps dying: it
+// is let go for good, and every later death is answered the same. A death
+// after a quieter minute reloads. Times are passed in, so the rule runs the
+// same on a real clock and in tests.
 #pragma once
 
 #include <chrono>

@@ -44,7 +44,8 @@ std::vector<pid_t> webProcessesOf(pid_t program) {
     std::string state;
     pid_t parent = 0;
     rest >> state >> parent;
-    if (parent == program && state != "Z" && stat.substr(open + 1, close - open - 1) == "WebKitWebProces") {
+    const bool webProcess = stat.substr(open + 1, close - open - 1) == "WebKitWebProces";
+    if (webProcess && parent == program && state != "Z") {
       found.push_back(std::stoi(name));
     }
   }
