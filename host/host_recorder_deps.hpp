@@ -1,13 +1,13 @@
-// The core's ports onto this host's services, made afresh for each page: the
+// The core's ports onto this host's services, made once for the process: the
 // file port, HTTP, the opener, the settings store, the game probe over the
 // process runner, autostart, the platform, the device name, the app's updates
 // and the window's visibility. The service root is the interface's own build
 // setting, which the root service puts in.
 //
 // `tokens` is the process's one vault port (the vault opens once per process).
-// The app updates port is the page's, over the page's tray and process
-// control; the window, the tray and the process control must outlive the
-// record. Main thread only.
+// The app updates port is over the interface's tray and process control; the
+// window, the tray and the process control must outlive the record. Main
+// thread only.
 #pragma once
 
 #include "platform/linux/application.hpp"

@@ -1,10 +1,9 @@
 // HostTokenVault: the token vault port over the host's VaultService. The set-up
 // step registers that service once the window exists, so the port looks it up
 // on the application when it is first used. The vault opens once per process
-// and the service refuses to open it again, so one port must serve the whole
-// process: every page the host loads is to get the same object, whose opening
-// carries over a reload, where a port made per page would fail at the first
-// reload. Loop thread only; the application must outlive it.
+// and the service refuses to open it again, so one port serves the whole
+// process (the interface is one per process too). Loop thread only; the
+// application must outlive it.
 #pragma once
 
 #include "platform/linux/application.hpp"

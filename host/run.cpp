@@ -3,7 +3,7 @@
 #include "host/host_services.hpp"
 #include "host/large_stack_thread.hpp"
 #include "host/host_token_vault.hpp"
-#include "host/page_session.hpp"
+#include "host/window_session.hpp"
 #include "platform/embedded_assets.hpp"
 #include "platform/fail_fast.hpp"
 #include "platform/linux/child_environment.hpp"
@@ -20,7 +20,6 @@
 
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace quillmark {
 
@@ -82,19 +81,21 @@ void run() {
   access.reset();
   builder.setup(&setup_app);
 
-  // One vault port for the process: the vault opens once per process, and a
-  // reloaded page goes on with the opening it has.
-  std::shared_ptr<TokenVault> tokens;
-  // The interface of each page load. A page that is gone leaves its session
-  // retired, not destroyed, since work it started may still resume into it.
-  std::vector<std::unique_ptr<PageSession>> sessions;
-  builder.onPageCommitted([&tokens, &sessions, links](Application& application, MainWindow& window) {
+  // One interface for the process, made with the first page: a page loaded
+  // again after its web process died attaches to it (and the vault, too,
+  // opens once per process).
+  std::unique_ptr<WindowSession> session;
+  builder.onPageCommitted([&session, links](Application& application, MainWindow& window) {
+    if (session) return;
     // Links the page opens go to the system browser, as far as the opener's grant reaches.
     window.webView().onLinkOpened(
         [links](const std::string& url) { links->port().openUrl(url).detach(); });
-    if (!tokens) tokens = std::make_shared<HostTokenVault>(application);
-    if (!sessions.empty()) sessions.back()->retire();
-    sessions.push_back(std::make_unique<PageSession>(application, window, tokens));
+    session = std::make_unique<WindowSession>(application, window,
+                                              std::make_shared<HostTokenVault>(application));
+  });
+  // Quitting (or an update's install) ends the core before the services go.
+  builder.onEnded([&session](Application&) {
+    if (session) session->end();
   });
 
   ApplicationContext context = buildConfiguration();

@@ -36,6 +36,7 @@ Application::Application(ApplicationContext context, std::vector<std::string> ar
 }
 
 Application::~Application() {
+  if (ended_) ended_(*this);
   // Pending work is dropped while what it may reach still exists (a dropped
   // coroutine unwinds into the windows and services): what is pending now,
   // what stopping the services posted, and what each service left as it
@@ -146,11 +147,17 @@ ApplicationBuilder& ApplicationBuilder::onPageCommitted(Application::PageStep st
   return *this;
 }
 
+ApplicationBuilder& ApplicationBuilder::onEnded(Application::Step step) {
+  ended_ = std::move(step);
+  return *this;
+}
+
 std::unique_ptr<Application> ApplicationBuilder::build(ApplicationContext context,
                                                        std::vector<std::string> arguments) {
   std::unique_ptr<Application> app(new Application(std::move(context), std::move(arguments)));
   app->setup_ = std::move(setup_);
   app->pageCommitted_ = std::move(pageCommitted_);
+  app->ended_ = std::move(ended_);
   for (auto& service : services_) app->addService(std::move(service));
   services_.clear();
   return app;

@@ -8,10 +8,12 @@
 //      unless it is to be visible) and loads its page;
 //   2. the set-up step runs; a failure there is fatal;
 //   3. each time a window's page starts to load, before its scripts run, the
-//      page step runs.
-// Destroying it closes the windows, stops every service and then destroys
-// them, both newest first (shell_service.hpp); the loop's pending work is
-// dropped before each of these steps, while what it may reach still exists.
+//      page step runs;
+//   4. when the loop has ended, the application goes.
+// Destroying it runs the ending step first, while everything is still there,
+// then closes the windows, stops every service and then destroys them, both
+// newest first (shell_service.hpp); the loop's pending work is dropped before
+// each of these steps, while what it may reach still exists.
 // Main thread only, except where a member says otherwise.
 #pragma once
 
@@ -93,6 +95,7 @@ class Application {
   std::vector<std::unique_ptr<MainWindow>> windows_;
   Step setup_;
   PageStep pageCommitted_;
+  Step ended_;
   SecondStart onSecondStart_;
   int exitCode_ = 0;
   bool relaunch_ = false;
@@ -103,6 +106,7 @@ class ApplicationBuilder {
   ApplicationBuilder& service(std::unique_ptr<ShellService> service);
   ApplicationBuilder& setup(Application::Step step);
   ApplicationBuilder& onPageCommitted(Application::PageStep step);
+  ApplicationBuilder& onEnded(Application::Step step);
 
   // Creates the application and initialises the services in order. Throws
   // what a service's initialisation throws.
@@ -112,6 +116,7 @@ class ApplicationBuilder {
   std::vector<std::unique_ptr<ShellService>> services_;
   Application::Step setup_;
   Application::PageStep pageCommitted_;
+  Application::Step ended_;
 };
 
 }  // namespace quillmark

@@ -1,5 +1,6 @@
 #include "platform/linux/web_view.hpp"
 
+#include "platform/log.hpp"
 #include "ui/text/url.hpp"
 
 #ifdef QUILLMARK_AUTOMATION
@@ -7,6 +8,7 @@
 #endif
 
 #include <libsoup/soup.h>
+#include <nlohmann/json.hpp>
 
 #include <optional>
 
@@ -16,6 +18,7 @@ namespace {
 
 constexpr const char* kBridge = "quillmark";
 constexpr const char* kDragBridge = "quillmarkDrag";
+constexpr const char* kPlaceBridge = "quillmarkPlace";
 
 // Turns a press on a drag region into a message, so the host can start moving
 // the window while the button is still down. Clickable elements keep their
@@ -29,6 +32,15 @@ document.addEventListener('mousedown', (event) => {
   window.webkit.messageHandlers.quillmarkDrag.postMessage('');
 }, true);
 )js";
+
+std::string_view deathOf(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED: return "crashed";
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return "ran out of memory";
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: break;
+  }
+  return "was ended";
+}
 
 void finish(WebKitURISchemeRequest* request, int status, const char* reason, std::string bytes,
             const std::string& contentType, const std::string& policy) {
@@ -68,8 +80,11 @@ WebView::WebView(const PageFiles& files, std::optional<Colour> background) : fil
                    G_CALLBACK(&WebView::messageReceived), this);
   g_signal_connect(content_, "script-message-received::quillmarkDrag",
                    G_CALLBACK(&WebView::dragReceived), this);
+  g_signal_connect(content_, "script-message-received::quillmarkPlace",
+                   G_CALLBACK(&WebView::placeReceived), this);
   webkit_user_content_manager_register_script_message_handler(content_, kBridge);
   webkit_user_content_manager_register_script_message_handler(content_, kDragBridge);
+  webkit_user_content_manager_register_script_message_handler(content_, kPlaceBridge);
   WebKitUserScript* drag = webkit_user_script_new(
       kDragScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
       nullptr, nullptr);
@@ -104,6 +119,7 @@ WebView::WebView(const PageFiles& files, std::optional<Colour> background) : fil
   }
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebView::decidePolicy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&WebView::loadChanged), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&WebView::processTerminated), this);
   // No browser context menu (back, reload, inspect): the page is the program.
   g_signal_connect(view_, "context-menu",
                    G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
@@ -116,6 +132,7 @@ WebView::~WebView() {
   g_signal_handlers_disconnect_by_data(content_, this);
   gtk_widget_destroy(GTK_WIDGET(view_));
   g_object_unref(view_);
+  if (placeScript_ != nullptr) webkit_user_script_unref(placeScript_);
   g_object_unref(content_);
   g_object_unref(context_);
 }
@@ -199,17 +216,58 @@ gboolean WebView::decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
   return FALSE;
 }
 
-void WebView::messageReceived(WebKitUserContentManager*, WebKitJavascriptResult* result,
-                              gpointer self) {
-  auto* web = static_cast<WebView*>(self);
-  const char* current = webkit_web_view_get_uri(web->view_);
-  if (current == nullptr || !isOwnAddress(current) || !web->onMessage_) return;
+std::optional<std::string> WebView::ownText(WebKitJavascriptResult* result) const {
+  const char* current = webkit_web_view_get_uri(view_);
+  if (current == nullptr || !isOwnAddress(current)) return std::nullopt;
   JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!jsc_value_is_string(value)) return;
+  if (!jsc_value_is_string(value)) return std::nullopt;
   gchar* text = jsc_value_to_string(value);
   std::string message(text);
   g_free(text);
-  web->onMessage_(message);
+  return message;
+}
+
+void WebView::messageReceived(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                              gpointer self) {
+  auto* web = static_cast<WebView*>(self);
+  if (!web->onMessage_) return;
+  if (std::optional<std::string> message = web->ownText(result)) web->onMessage_(*message);
+}
+
+void WebView::placeReceived(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+  auto* web = static_cast<WebView*>(self);
+  if (std::optional<std::string> place = web->ownText(result)) web->place_ = std::move(*place);
+}
+
+void WebView::processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+  auto* web = static_cast<WebView*>(self);
+  const bool letGo = web->reloads_.gaveUp();
+  if (web->reloads_.died(ReloadLimit::Clock::now())) {
+    writeToLog("the window's web process " + std::string(deathOf(reason)) + "; its page loads again");
+    web->loadAgain();
+  } else if (!letGo) {
+    writeToLog("the window's web process " + std::string(deathOf(reason)) + ", " +
+               std::to_string(ReloadLimit::kDeaths) +
+               " times within a minute; its page is not loaded again until Quillmark starts anew");
+  }
+}
+
+void WebView::loadAgain() {
+  if (placeScript_ != nullptr) {
+    webkit_user_content_manager_remove_script(content_, placeScript_);
+    webkit_user_script_unref(placeScript_);
+    placeScript_ = nullptr;
+  }
+  if (!place_.empty()) {
+    // A string literal of the page's text, whatever it holds.
+    const std::string literal =
+        nlohmann::json(place_).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    placeScript_ = webkit_user_script_new(("window.quillmarkPlace = " + literal + ";").c_str(),
+                                          WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_, placeScript_);
+  }
+  webkit_web_view_reload(view_);
 }
 
 void WebView::dragReceived(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self) {

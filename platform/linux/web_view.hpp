@@ -12,11 +12,20 @@
 // element marked data-drag-region move the window when pressed, unless they
 // are clickable.
 //
+// When the page's web process dies (the engine's crash, the out-of-memory
+// killer), the page loads again and its listeners hear it as a new page. The
+// page posts where the user is over a bridge of its own
+// (window.webkit.messageHandlers.quillmarkPlace, a text of the page's
+// making); the view holds the latest and hands it to the page that loads after
+// a death as window.quillmarkPlace, before the page's scripts run. A page that
+// keeps dying is let go (ReloadLimit), which the log says once.
+//
 // GTK main thread only. The page files must outlive the view.
 #pragma once
 
 #include "config/window_definition.hpp"
 #include "platform/page_files.hpp"
+#include "platform/reload_limit.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -75,9 +84,15 @@ class WebView {
   static void messageReceived(WebKitUserContentManager*, WebKitJavascriptResult* result,
                               gpointer self);
   static void dragReceived(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
+  static void placeReceived(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
+  static void processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   static void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   // Runs the function `body` in the page with one text argument `name`.
   void callWithText(const char* body, std::string_view name, std::string_view text);
+  // Whether the message came from a page of ours; its text then, when it is one.
+  std::optional<std::string> ownText(WebKitJavascriptResult* result) const;
+  // Loads the page again, with the place it last posted.
+  void loadAgain();
 
   const PageFiles& files_;
   WebKitWebContext* context_;
@@ -87,6 +102,9 @@ class WebView {
   Listener onCommitted_;
   Listener onDrag_;
   MessageListener onLink_;
+  std::string place_;                     // the latest the page posted
+  WebKitUserScript* placeScript_ = nullptr;  // hands it to the next page
+  ReloadLimit reloads_;
 };
 
 }  // namespace quillmark

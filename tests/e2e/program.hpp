@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace quillmark::testing {
@@ -22,6 +23,10 @@ std::unique_ptr<ChildProcess> startProgramAt(const std::string& executable,
                                              const DesktopSession& desktop,
                                              const std::vector<std::string>& arguments = {},
                                              const std::map<std::string, std::string>& environment = {});
+
+// The web engine's page processes that `program` runs (its children named
+// WebKitWebProcess that have not ended), in no particular order.
+std::vector<pid_t> webProcessesOf(pid_t program);
 
 // The development service on the service root compiled into the program. The
 // end-to-end tests run in a network of their own, so the port is theirs.

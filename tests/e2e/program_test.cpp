@@ -8,10 +8,12 @@
 #include "tests/support/host/desktop_session.hpp"
 #include "tests/support/host/main_context.hpp"
 #include "tests/support/host/tray_watcher.hpp"
+#include "tests/support/host/web_driver.hpp"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -242,6 +244,46 @@ TEST_F(ProgramTest, PressingTheTitleBarMovesTheWindow) {
   auto after = x11.geometry(window);
   EXPECT_EQ(after.x, before.x - 300);
   EXPECT_EQ(after.y, before.y + 100);
+}
+
+TEST_F(ProgramTest, APageThatKeepsDyingIsLetGoAndSaidSoOnceWhileTheWindowAndTrayGoOn) {
+  StandInWatcher watcher(desktop.busAddress());
+  testing::WebDriver driver;
+  auto program = startProgram(desktop, {}, {{"WEBKIT_INSPECTOR_SERVER", driver.inspectorAddress()}});
+  auto tray = trayOf(watcher);
+  Window window = mainWindow();
+  ASSERT_TRUE(x11.waitForViewable(window, true));
+  const std::string pageShows =
+      "return document.querySelector('#step-title')?.textContent === 'Find your game'";
+
+  // Each page dies once it shows: three deaths within the minute. (The engine
+  // itself cannot survive a web process that dies while it is being started.)
+  for (int death = 1; death <= 3; ++death) {
+    ASSERT_TRUE(driver.resumeOnceTrue(pageShows)) << "no page after " << death - 1 << " deaths\n"
+                                                  << program->errors();
+    std::vector<pid_t> processes = testing::webProcessesOf(program->pid());
+    ASSERT_EQ(processes.size(), 1u);
+    ASSERT_EQ(::kill(processes[0], SIGKILL), 0);
+  }
+  const std::string reloaded = "Quillmark: the window's web process crashed; its page loads again\n";
+  const std::string letGo =
+      "Quillmark: the window's web process crashed, 3 times within a minute; its page is not loaded again "
+      "until Quillmark starts anew\n";
+  ASSERT_TRUE(iterateUntil([&] { return program->errors().find(letGo) != std::string::npos; }, 60s))
+      << program->errors();
+  EXPECT_FALSE(iterateUntil([&] { return !testing::webProcessesOf(program->pid()).empty(); }, 5s))
+      << "no page is loaded again";
+
+  // The core, the window and the tray go on without a page.
+  EXPECT_TRUE(iterateUntil([&] { return tray->tooltip() == "Quillmark: not signed in"; }, 60s))
+      << tray->tooltip();
+  x11.requestClose(window);
+  EXPECT_TRUE(x11.waitForViewable(window, false));
+  tray->clickMenuItem("Open Quillmark");
+  EXPECT_TRUE(x11.waitForViewable(window, true));
+  tray->clickMenuItem("Quit");
+  EXPECT_EQ(program->waitForExit(60s), 0) << program->errors();
+  EXPECT_EQ(program->errors(), reloaded + reloaded + letGo);
 }
 
 }  // namespace

@@ -17,8 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <set>
@@ -154,6 +156,55 @@ class RoadTest : public ::testing::Test {
     return "";
   }
 
+  // From the first start's set-up to its last step: the folder, then the
+  // sign-in, which the person approves on the page the program opened in the
+  // browser and the admin lets in. Gives the new account.
+  void setUpToReadyToPlay(std::string& account) {
+    ASSERT_TRUE(waitForText("#step-title", "Find your game"));
+
+    // The folder: the dialog's stand-in answers with the install root, which
+    // holds a folder of each game.
+    ASSERT_TRUE(clickWhenReady("Choose folder…"));
+    ASSERT_TRUE(clickWhenReady("Use these folders")) << textOf("main");
+    ASSERT_TRUE(waitForText(".chosen .path", forever)) << textOf("main");
+    EXPECT_EQ(textOf(".quest-head .marker"), "\u2714");
+
+    // Sign-in: the person approves the code on the page the program opened in
+    // the browser; the new account waits for the admin, who lets it in.
+    ASSERT_TRUE(clickWhenReady("Next"));
+    ASSERT_TRUE(waitForText("#step-title", "Sign in with Discord")) << textOf("main");
+    ASSERT_TRUE(clickWhenReady("Sign in with Discord"));
+    ASSERT_TRUE(iterateUntil([&] { return !textOf(".code-box .code").empty(); }, 60s)) << textOf("main");
+    std::string code = textOf(".code-box .code");
+    ASSERT_TRUE(iterateUntil([&] { return std::filesystem::exists(openedUrl); }, 60s))
+        << "the program opened no sign-in page";
+    EXPECT_EQ(readAll(openedUrl), service->service().url() + "api/device/verify?code=" + code);
+    // The web engine's options are its own processes', not the browser's.
+    EXPECT_EQ(readAll(openedUrl + ".environment").find("JSC_useJIT"), std::string::npos);
+
+    service->control("POST", "/control/device/approve", {{"userCode", code}, {"name", "Tavek"}});
+    ASSERT_TRUE(waitForText("#step-title", "Waiting for approval")) << textOf("main");
+    account = service->control("GET", "/control/device")[0]["account"];
+    service->control("POST", "/control/accounts/standing", {{"account", account}, {"standing", "approved"}});
+    ASSERT_TRUE(waitForText("#step-title", "Ready to play")) << textOf("main");
+    EXPECT_EQ(textOf(".quest .q-gold"), "Tavek");
+  }
+
+  // "Check now", once for certain, until it is over: the check before may
+  // still be running, and the button that starts it is unavailable until it
+  // is over. It rescans the saved data too, so a file written before has been
+  // looked at.
+  bool checkNowUntilOver() {
+    const int checks = requestsTo("GET", "/api/me");
+    return iterateUntil([&] {
+      std::optional<std::string> button = driver.findWithText("button", "Check now");
+      bool idle = button && !unavailable(*button);
+      if (requestsTo("GET", "/api/me") > checks) return idle;
+      if (idle) clickElement(*button);
+      return false;
+    }, 60s);
+  }
+
   // The program's tray item, once it has registered.
   std::unique_ptr<testing::TrayClient> trayItem() {
     std::string item = watcher.waitForItem(60s);
@@ -197,34 +248,8 @@ TEST_F(RoadTest, FirstStartShowsTheSetUpFlowOnTheGameStep) {
 TEST_F(RoadTest, APlaySessionFromSetUpToQuit) {
   auto program = start();
   driver.startSession();
-  ASSERT_TRUE(waitForText("#step-title", "Find your game"));
-
-  // The folder: the dialog's stand-in answers with the install root, which
-  // holds a folder of each game.
-  ASSERT_TRUE(clickWhenReady("Choose folder…"));
-  ASSERT_TRUE(clickWhenReady("Use these folders")) << textOf("main");
-  ASSERT_TRUE(waitForText(".chosen .path", forever)) << textOf("main");
-  EXPECT_EQ(textOf(".quest-head .marker"), "\u2714");
-
-  // Sign-in: the person approves the code on the page the program opened in
-  // the browser; the new account waits for the admin, who lets it in.
-  ASSERT_TRUE(clickWhenReady("Next"));
-  ASSERT_TRUE(waitForText("#step-title", "Sign in with Discord")) << textOf("main");
-  ASSERT_TRUE(clickWhenReady("Sign in with Discord"));
-  ASSERT_TRUE(iterateUntil([&] { return !textOf(".code-box .code").empty(); }, 60s)) << textOf("main");
-  std::string code = textOf(".code-box .code");
-  ASSERT_TRUE(iterateUntil([&] { return std::filesystem::exists(openedUrl); }, 60s))
-      << "the program opened no sign-in page";
-  EXPECT_EQ(readAll(openedUrl), service->service().url() + "api/device/verify?code=" + code);
-  // The web engine's options are its own processes', not the browser's.
-  EXPECT_EQ(readAll(openedUrl + ".environment").find("JSC_useJIT"), std::string::npos);
-
-  service->control("POST", "/control/device/approve", {{"userCode", code}, {"name", "Tavek"}});
-  ASSERT_TRUE(waitForText("#step-title", "Waiting for approval")) << textOf("main");
-  std::string account = service->control("GET", "/control/device")[0]["account"];
-  service->control("POST", "/control/accounts/standing", {{"account", account}, {"standing", "approved"}});
-  ASSERT_TRUE(waitForText("#step-title", "Ready to play")) << textOf("main");
-  EXPECT_EQ(textOf(".quest .q-gold"), "Tavek");
+  std::string account;
+  ASSERT_NO_FATAL_FAILURE(setUpToReadyToPlay(account));
 
   // The addon: the release of the service, swapped into AddOns; of the
   // staging only the backup folder stays beside it.
@@ -279,18 +304,7 @@ TEST_F(RoadTest, APlaySessionFromSetUpToQuit) {
   const int sent = requestsTo("POST", "/api/uploads");
   replaceOnce(saved, "\"Goldshire\"", "\"Stormwind City\"");
   writeAsTheGame(file, saved);
-  // "Check now" rescans the saved data too: once it is over, the file has
-  // been looked at.
-  // The check before may still be running, and the button that starts it
-  // is unavailable until it is over.
-  const int checks = requestsTo("GET", "/api/me");
-  ASSERT_TRUE(iterateUntil([&] {
-    std::optional<std::string> button = driver.findWithText("button", "Check now");
-    bool idle = button && !unavailable(*button);
-    if (requestsTo("GET", "/api/me") > checks) return idle;
-    if (idle) clickElement(*button);
-    return false;
-  }, 60s));
+  ASSERT_TRUE(checkNowUntilOver());
   EXPECT_EQ(requestsTo("POST", "/api/uploads"), sent);
   EXPECT_EQ(uploadsOf(account, "Seraphine").size(), 2u);
   EXPECT_EQ(heldCharacter(account, "Seraphine").find("Stormwind City"), std::string::npos);
@@ -306,6 +320,82 @@ TEST_F(RoadTest, APlaySessionFromSetUpToQuit) {
 
   // "Quit" in the tray ends the program with 0.
   tray->clickMenuItem("Quit");
+  EXPECT_EQ(program->waitForExit(60s), 0) << program->errors();
+}
+
+TEST_F(RoadTest, EachTimeThePagesWebProcessDiesTheWindowComesBackWhereTheUserWas) {
+  auto program = start();
+  driver.startSession();
+  std::string account;
+  ASSERT_NO_FATAL_FAILURE(setUpToReadyToPlay(account));
+  ASSERT_TRUE(iterateUntil([&] {
+    return uploadsOf(account).size() == 1 && uploadsOf(account, "Brannoc").size() == 1;
+  }, 60s))
+      << service->control("GET", "/control/uploads").dump();
+
+  // Where the user is: a button focused, the screen scrolled. The page tells
+  // the program a moment later; the test waits a second in the page.
+  const auto goTo = [&](const std::string& button, int scrolled) {
+    driver.execute(
+        "[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === arguments[0])"
+        "    .focus({preventScroll: true});"
+        "document.querySelector('main.screen').scrollTop = arguments[1];"
+        "return new Promise((done) => setTimeout(() => done(true), 1000));",
+        nlohmann::json::array({button, scrolled}));
+  };
+  const auto whereTheUserIs = [&] {
+    return driver.execute(
+        "return [document.activeElement.textContent.trim(), document.querySelector('main.screen').scrollTop]");
+  };
+  const auto showsButton = [](const std::string& button) {
+    return "return [...document.querySelectorAll('button')].some((b) => b.textContent.trim() === " +
+           nlohmann::json(button).dump() + ")";
+  };
+  // Kills the page's web process; gives how long it took until the page that
+  // loaded again answered `shown` in a driver's session of its own (the
+  // session before ended with the process).
+  const auto killThePage = [&](const std::string& shown) {
+    std::vector<pid_t> processes = testing::webProcessesOf(program->pid());
+    EXPECT_EQ(processes.size(), 1u);
+    auto killed = std::chrono::steady_clock::now();
+    EXPECT_EQ(::kill(processes.at(0), SIGKILL), 0);
+    EXPECT_TRUE(driver.resumeOnceTrue(shown)) << program->errors();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - killed);
+  };
+
+  // On the set-up's last step, which stays until "Finish" (and fits the window).
+  goTo("Finish", 0);
+  const nlohmann::json onTheLastStep = whereTheUserIs();
+  std::cout << "The page was back " << killThePage(showsButton("Finish")).count()
+            << " ms after its process died\n";
+  EXPECT_EQ(textOf("#step-title"), "Ready to play");
+  EXPECT_EQ(whereTheUserIs(), onTheLastStep);
+  ASSERT_TRUE(clickWhenReady("Finish")) << "an action answers";
+
+  // On the status screen.
+  ASSERT_TRUE(iterateUntil([&] { return driver.findWithText("button", "Check now").has_value(); }, 60s));
+  goTo("Check now", 100000);  // to the end
+  const nlohmann::json onTheStatus = whereTheUserIs();
+  ASSERT_GT(onTheStatus[1], 0) << "the status screen does not scroll";
+  std::cout << "The page was back " << killThePage(showsButton("Check now")).count()
+            << " ms after its process died again\n";
+  EXPECT_EQ(whereTheUserIs(), onTheStatus);
+  ASSERT_TRUE(checkNowUntilOver()) << "an action answers";
+
+  // The core went on all along, once: a character's file the game writes goes
+  // up once, and a rescan after finds nothing more to send.
+  const int sent = requestsTo("POST", "/api/uploads");
+  const std::string characters = forever + "/WTF/Account/SAMPLE#1/Emberreach";
+  std::string saved = readAll(characters + "/Brannoc/SavedVariables/Quillmark.lua");
+  replaceOnce(saved, "\"Brannoc\"", "\"Seraphine\"");
+  writeAsTheGame(characters + "/Seraphine/SavedVariables/Quillmark.lua", saved);
+  ASSERT_TRUE(iterateUntil([&] { return uploadsOf(account, "Seraphine").size() == 1; }, 60s))
+      << service->control("GET", "/control/uploads").dump();
+  ASSERT_TRUE(checkNowUntilOver());
+  EXPECT_EQ(requestsTo("POST", "/api/uploads"), sent + 1);
+  EXPECT_EQ(watcher.registered().size(), 1u) << "one tray icon all along";
+
+  trayItem()->clickMenuItem("Quit");
   EXPECT_EQ(program->waitForExit(60s), 0) << program->errors();
 }
 

@@ -163,22 +163,13 @@ document.addEventListener('error', (event) => {
 // come back.
 let whereTheUserWas = null;
 
-function windowShown(shown) {
-  const html = document.documentElement;
-  if (shown !== html.hasAttribute('data-window-hidden')) return;
-  const root = document.querySelector('app-root');
-  if (!shown) {
-    whereTheUserWas = {
-      focused: root.contains(document.activeElement) ? document.activeElement : null,
-      scrolled: [...root.querySelectorAll('*')].filter((e) => e.scrollTop || e.scrollLeft)
-        .map((e) => [e, e.scrollTop, e.scrollLeft]),
-    };
-    html.setAttribute('data-window-hidden', '');
-    return;
-  }
-  html.removeAttribute('data-window-hidden');
-  const { focused, scrolled } = whereTheUserWas ?? { focused: null, scrolled: [] };
-  whereTheUserWas = null;
+const whereTheUserIs = (root) => ({
+  focused: root.contains(document.activeElement) ? document.activeElement : null,
+  scrolled: [...root.querySelectorAll('*')].filter((e) => e.scrollTop || e.scrollLeft)
+    .map((e) => [e, e.scrollTop, e.scrollLeft]),
+});
+
+function comeBack(root, { focused, scrolled }) {
   for (const [element, top, left] of scrolled) {
     if (root.contains(element)) element.scrollTo(left, top);
   }
@@ -188,17 +179,89 @@ function windowShown(shown) {
   }
 }
 
+function windowShown(shown) {
+  const html = document.documentElement;
+  if (shown !== html.hasAttribute('data-window-hidden')) return;
+  const root = document.querySelector('app-root');
+  if (!shown) {
+    whereTheUserWas = whereTheUserIs(root);
+    html.setAttribute('data-window-hidden', '');
+    return;
+  }
+  html.removeAttribute('data-window-hidden');
+  comeBack(root, whereTheUserWas ?? { focused: null, scrolled: [] });
+  whereTheUserWas = null;
+}
+
 if (document.visibilityState === 'hidden') windowShown(false);
 document.addEventListener('visibilitychange', () => {
   if (document.visibilityState === 'visible') windowShown(true);
 });
 
+// Should the web process die, the program loads the page again and hands it
+// where the user was, as this page last posted it over its own bridge: the
+// focused element and the scroll positions, each by its path of child
+// positions below <app-root>, since the new page shows the same screens. The
+// page posts it a moment after the focus moves, something scrolls or a render
+// changes the tree, and takes a handed one back after its first render (when
+// the window shows, while it is hidden).
+const placeBridge = window.webkit?.messageHandlers?.quillmarkPlace;
+const kPlaceDelayMs = 250;
+let placeTimer = 0;
+let placePosted = '';
+let placeHanded = window.quillmarkPlace;
+
+const pathOf = (root, element) => {
+  const path = [];
+  for (let at = element; at !== root; at = at.parentElement) {
+    path.unshift([...at.parentElement.children].indexOf(at));
+  }
+  return path;
+};
+const elementAt = (root, path) => path.reduce((at, index) => at?.children[index], root);
+
+function postPlace() {
+  placeTimer = 0;
+  const root = document.querySelector('app-root');
+  const { focused, scrolled } = whereTheUserWas ?? whereTheUserIs(root);
+  const place = JSON.stringify({
+    focused: focused && root.contains(focused) ? pathOf(root, focused) : null,
+    scrolled: scrolled.filter(([e]) => root.contains(e))
+      .map(([e, top, left]) => [pathOf(root, e), top, left]),
+  });
+  if (place !== placePosted) placeBridge.postMessage(place);
+  placePosted = place;
+}
+
+function placeMoved() {
+  if (placeBridge && !placeTimer) placeTimer = setTimeout(postPlace, kPlaceDelayMs);
+}
+
+function takeHandedPlace() {
+  if (placeHanded === undefined) return;
+  const { focused, scrolled } = JSON.parse(placeHanded);
+  placeHanded = undefined;
+  const root = document.querySelector('app-root');
+  const where = {
+    focused: focused && elementAt(root, focused),
+    scrolled: scrolled.map(([path, top, left]) => [elementAt(root, path), top, left]).filter(([e]) => e),
+  };
+  if (document.documentElement.hasAttribute('data-window-hidden')) whereTheUserWas = where;
+  else comeBack(root, where);
+}
+
+document.addEventListener('focusin', placeMoved);
+document.addEventListener('focusout', placeMoved);
+document.addEventListener('scroll', placeMoved, true);  // scrolls do not bubble
+
 function render(html) {
   try {
     renderTree(html);
+    takeHandedPlace();
   } catch (error) {
     console.error('Quillmark page:', error);
   }
+  placeMoved();
 }
 
 function start(send) {

@@ -1,10 +1,11 @@
-// PageScreens: the screens of one page load, whatever carries the page's
-// messages (the window's bridge, or the example-screen server's over HTTP).
-// The root screen is built when the page's runtime first says it is ready, so
-// the root service starts once per page; a "ready" paints the whole tree. The
-// page's network and visibility events go to `events`, its actions to the
-// screen. Loop thread only; the service, the title bar's actions and the
-// events must outlive it.
+// PageScreens: the screens of a page, whatever carries the page's messages
+// (the window's bridge, or the example-screen server's over HTTP). The root
+// screen is built when the page's runtime first says it is ready, so the root
+// service starts once; every "ready" paints the whole tree, so a page loaded
+// anew (the window's, after its web process died) shows the screens as they
+// are, the set-up step the user was on included. The page's network and
+// visibility events go to `events`, its actions to the screen. Loop thread
+// only; the service, the title bar's actions and the events must outlive it.
 #pragma once
 
 #include "ui/core/recorder_service.hpp"

@@ -71,5 +71,19 @@ TEST(Application, PendingWorkIsDroppedBeforeTheServicesItMayReachGo) {
                                            "dropped left by second", "gone first"}));
 }
 
+// The program's own work ends first, while everything it may reach is there.
+TEST(Application, TheEndingStepRunsBeforeAnythingGoes) {
+  std::vector<std::string> log;
+  std::unique_ptr<Application> application =
+      ApplicationBuilder()
+          .service(std::make_unique<LoggingService>("first", log))
+          .onEnded([&log](Application&) { log.push_back("ended"); })
+          .build(build_context({}), {});
+  application->loop().post(pendingWork(log, "waiting"));
+
+  application.reset();
+  EXPECT_EQ(log, (std::vector<std::string>{"ended", "dropped waiting", "stopped first", "gone first"}));
+}
+
 }  // namespace
 }  // namespace quillmark

@@ -4,6 +4,7 @@
 #include "tests/support/host/gtk_desktop.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <memory>
 #include <string>
@@ -182,6 +183,47 @@ TEST_F(WebViewTest, WriteConsoleReachesThePagesConsoleAsAnError) {
   view->writeConsole("Quillmark: unhandled failure: it's \"quoted\"\n</script>");
   ASSERT_TRUE(iterateUntil([&] { return !messages.empty(); }));
   EXPECT_EQ(messages, std::vector<std::string>{"error: Quillmark: unhandled failure: it's \"quoted\"\n</script>"});
+}
+
+TEST_F(WebViewTest, APageWhoseWebProcessDiesLoadsAgainWithThePlaceItLastPosted) {
+  // The page says what it was handed as it loads.
+  const std::string script =
+      "window.webkit.messageHandlers.quillmark.postMessage("
+      "'handed ' + (window.quillmarkPlace ?? 'nothing'));";
+  table.addFile("/index.html", pageWith(script));
+  table.addInlineScriptHashes("/index.html", {hashSourceOf(script)});
+  open();
+  int commits = 0;  // of the pages after the first
+  view->onPageCommitted([&commits] { ++commits; });
+  ASSERT_TRUE(iterateUntil([&] { return messages.size() == 1; }));
+  EXPECT_EQ(messages[0], "handed nothing");
+  // Whatever the page's text holds reaches the next page as it was.
+  const std::string place = "{\"focused\": [1, 0]} \\ \" </script> \u2028 \xC3\xA9";
+  evaluate(view->view(), "window.webkit.messageHandlers.quillmarkPlace.postMessage(" +
+                             nlohmann::json(place).dump() + ")");
+
+  ::testing::internal::CaptureStderr();
+  webkit_web_view_terminate_web_process(view->view());
+  ASSERT_TRUE(iterateUntil([&] { return messages.size() == 2; }));
+  EXPECT_EQ(messages[1], "handed " + place);
+  EXPECT_EQ(commits, 1);
+  EXPECT_EQ(uri(), "quillmark://app/index.html");
+
+  // The new page posted no place of its own: the last one stands.
+  webkit_web_view_terminate_web_process(view->view());
+  ASSERT_TRUE(iterateUntil([&] { return messages.size() == 3; }));
+  EXPECT_EQ(messages[2], "handed " + place);
+  EXPECT_EQ(commits, 2);
+
+  // The third death within the minute: the page is let go, which is said once.
+  webkit_web_view_terminate_web_process(view->view());
+  EXPECT_FALSE(iterateUntil([&] { return commits > 2; }, std::chrono::seconds(3)));
+  const std::string reload = "Quillmark: the window's web process was ended; its page loads again\n";
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            reload + reload +
+                "Quillmark: the window's web process was ended, 3 times within a minute; its page is not "
+                "loaded again until Quillmark starts anew\n");
+  EXPECT_EQ(messages.size(), 3u);
 }
 
 TEST(OwnAddress, OnlyOurSchemeAndHostCount) {

@@ -97,7 +97,13 @@ nlohmann::json WebDriver::command(const std::string& method, const std::string& 
 }
 
 void WebDriver::startSession(std::chrono::milliseconds timeout) {
-  if (hasSession()) deleteSession();
+  if (hasSession()) {
+    try {
+      deleteSession();
+    } catch (const std::runtime_error&) {
+      // It ended with the page's web process.
+    }
+  }
   const nlohmann::json capabilities{{"capabilities", {{"alwaysMatch", nlohmann::json::object()}}}};
   auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
@@ -110,6 +116,20 @@ void WebDriver::startSession(std::chrono::milliseconds timeout) {
       std::this_thread::sleep_for(200ms);
     }
   }
+}
+
+bool WebDriver::resumeOnceTrue(const std::string& script, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  do {
+    try {
+      startSession(timeout);
+      if (execute(script) == true) return true;
+    } catch (const std::runtime_error&) {
+      // The page is not back yet, or its process died under the session.
+    }
+    std::this_thread::sleep_for(200ms);
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
 }
 
 void WebDriver::deleteSession() {

@@ -44,6 +44,11 @@ class WebDriver {
   void startSession(std::chrono::milliseconds timeout = std::chrono::seconds(60));
   void deleteSession();
   bool hasSession() const { return !session_.empty(); }
+  // A session ends with the page's web process. Once the page has loaded
+  // again, this opens a new session, trying again until `script` returns true
+  // in it; false when that has not happened within `timeout`.
+  bool resumeOnceTrue(const std::string& script,
+                      std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
   // The first element matching `css`; throws when there is none.
   std::string find(const std::string& css);

@@ -1,15 +1,16 @@
-#include "host/page_session.hpp"
+#include "host/window_session.hpp"
 
 #include "host/host_recorder_deps.hpp"
 #include "host/host_services.hpp"
 #include "ui/async/error_text.hpp"
 
+#include <string>
+
 namespace quillmark {
 
-PageSession::PageSession(Application& application, MainWindow& window,
-                         std::shared_ptr<TokenVault> tokens)
-    : window_(window),
-      windowPort_(window),
+WindowSession::WindowSession(Application& application, MainWindow& window,
+                             std::shared_ptr<TokenVault> tokens)
+    : windowPort_(window),
       trayPort_(application.context().package.productName, application.context().defaultWindowIcon),
       process_(requiredService<ProcessControlService>(application),
                requiredService<SettingsStoreService>(application).port()),
@@ -22,22 +23,16 @@ PageSession::PageSession(Application& application, MainWindow& window,
       titleBarActions_(windowPort_, [&window](const std::string& error) {
         window.webView().writeConsole("Quillmark window: " + error);
       }),
-      screens_(service_, titleBarActions_, page_, [this](const std::string& html) {
-        if (!retired_) window_.webView().render(html);
-      }) {
+      screens_(service_, titleBarActions_, page_,
+               [&window](const std::string& html) { window.webView().render(html); }) {
   setUnhandledFailureHandler([&window](std::exception_ptr failure) {
     window.webView().writeConsole("Quillmark: unhandled failure: " + errorText(failure));
   });
-  window_.webView().onMessage([this](const std::string& text) { screens_.receive(text); });
+  window.webView().onMessage([this](const std::string& text) { screens_.receive(text); });
 }
 
-void PageSession::retire() {
-  retired_ = true;  // its renders would land in the next page
-  window_.webView().onMessage(nullptr);
-  window_.onCloseRequested(nullptr);
-  setUnhandledFailureHandler({});
+void WindowSession::end() {
   if (Recorder* core = service_.recorder()) core->stop();
-  tray_.removeTray().detach();
 }
 
 }  // namespace quillmark
