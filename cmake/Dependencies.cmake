@@ -22,6 +22,10 @@ pkg_check_modules(soup REQUIRED IMPORTED_TARGET libsoup-3.0)
 
 if(QUILLMARK_BUILD_TESTS)
   find_package(GTest REQUIRED)
+  # The development recordings service and the tests' loopback servers. Debian
+  # ships cpp-httplib as a compiled library; its flags (TLS, compression) must
+  # match the ones it was built with, so they come from pkg-config.
+  pkg_check_modules(httplib REQUIRED IMPORTED_TARGET cpp-httplib)
 endif()
 if(QUILLMARK_BUILD_BENCH)
   find_package(benchmark REQUIRED)

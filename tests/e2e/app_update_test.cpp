@@ -6,11 +6,11 @@
 // the new start is the later build and says that the update took. The page
 // is read through WebDriver, attached to each start's remote inspector.
 #include "quillmark/build_settings.hpp"
+#include "tests/devservice/testing/running_service.hpp"
 #include "tests/e2e/earlier_run.hpp"
-#include "tests/e2e/program.hpp"
 #include "tests/e2e/private_network.hpp"
+#include "tests/e2e/program.hpp"
 #include "tests/e2e/x11_display.hpp"
-#include "tests/service/testing/running_service.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/file_contents.hpp"
 #include "tests/support/host/desktop_session.hpp"

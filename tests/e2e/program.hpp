@@ -2,7 +2,7 @@
 // desktop's environment plus `environment`.
 #pragma once
 
-#include "tests/service/testing/running_service.hpp"
+#include "tests/devservice/testing/running_service.hpp"
 #include "tests/support/child_process.hpp"
 #include "tests/support/host/desktop_session.hpp"
 

@@ -3,16 +3,16 @@
 // build compiled in: set-up, sign-in, the addon install, uploads, Tester, a
 // second start and Quit. The folder dialog's stand-in (test builds) answers
 // with the sample game install, through the dialog's own grant.
+#include "platform/process_runner.hpp"
+#include "tests/devservice/testing/running_service.hpp"
 #include "tests/e2e/program.hpp"
 #include "tests/e2e/x11_display.hpp"
-#include "tests/service/testing/running_service.hpp"
 #include "tests/support/file_contents.hpp"
 #include "tests/support/host/desktop_session.hpp"
 #include "tests/support/host/main_context.hpp"
 #include "tests/support/host/stand_in_browser.hpp"
 #include "tests/support/host/tray_watcher.hpp"
 #include "tests/support/host/web_driver.hpp"
-#include "platform/process_runner.hpp"
 
 #include <gtest/gtest.h>
 

@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "config/grants.hpp"
+#include "devservice/dev_service.hpp"
 #include "host/host_fetch.hpp"
 #include "host/host_file_system.hpp"
 #include "platform/access_guard.hpp"
 #include "platform/file_service.hpp"
 #include "platform/persisted_scope.hpp"
 #include "platform/worker_pool.hpp"
-#include "tests/service/dev_service.hpp"
 #include "tests/support/fake_ports.hpp"
 #include "tests/support/host/real_waits.hpp"
 #include "tests/support/temp_dir.hpp"

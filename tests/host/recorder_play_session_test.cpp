@@ -12,7 +12,7 @@
 #include "platform/http_service.hpp"
 #include "platform/persisted_scope.hpp"
 #include "platform/worker_pool.hpp"
-#include "tests/service/testing/running_service.hpp"
+#include "tests/devservice/testing/running_service.hpp"
 #include "tests/support/event_log_data.hpp"
 #include "tests/support/fake_ports.hpp"
 #include "tests/support/fake_token_vault.hpp"

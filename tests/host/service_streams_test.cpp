@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/host_fetch.hpp"
-#include "tests/service/testing/running_service.hpp"
+#include "tests/devservice/testing/running_service.hpp"
 #include "tests/support/fake_ports.hpp"
 #include "tests/support/host/real_waits.hpp"
 #include "tests/support/temp_dir.hpp"

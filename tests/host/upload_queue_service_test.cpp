@@ -5,7 +5,7 @@
 #include "host/host_file_system.hpp"
 #include "platform/file_service.hpp"
 #include "platform/http_service.hpp"
-#include "tests/service/testing/running_service.hpp"
+#include "tests/devservice/testing/running_service.hpp"
 #include "tests/support/event_log_data.hpp"
 #include "tests/support/fake_ports.hpp"
 #include "tests/support/fake_token_vault.hpp"
