@@ -39,9 +39,6 @@ class AppRoot final : public Component {
 
   Node render(RenderContext& context) override;
 
-  // Whether the set-up flow is shown (rather than the status screen, once ready).
-  bool showsSetup() const { return showSetup_; }
-
  private:
   void progressChanged();
   Node footer(RenderContext& context);

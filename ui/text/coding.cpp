@@ -105,9 +105,6 @@ std::optional<std::string> decode(std::string_view text, int variant) {
 std::string base64UrlEncode(std::string_view bytes) {
   return encode(bytes, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
 }
-std::optional<std::string> base64UrlDecode(std::string_view text) {
-  return decode(text, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
-}
 std::string base64Encode(std::string_view bytes) {
   return encode(bytes, sodium_base64_VARIANT_ORIGINAL);
 }

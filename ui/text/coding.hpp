@@ -41,8 +41,6 @@ class Sha256 {
 // alphabet without padding (the vault's age headers). Decoding is strict: a text
 // whose unused last bits are not zero is refused, so each value has one text.
 std::string base64UrlEncode(std::string_view bytes);
-// None when the text is not unpadded URL-safe Base64.
-std::optional<std::string> base64UrlDecode(std::string_view text);
 
 std::string base64Encode(std::string_view bytes);
 // None when the text is not padded standard Base64.

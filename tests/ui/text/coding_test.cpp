@@ -22,14 +22,9 @@ TEST(Sha256, IncrementalEqualsWhole) {
   EXPECT_EQ(hasher.finishHex(), sha256Hex(data));
 }
 
-TEST(Base64, UrlSafeWithoutPaddingRoundTrips) {
+TEST(Base64, UrlSafeWithoutPadding) {
   EXPECT_EQ(base64UrlEncode("\xfb\xff"), "-_8");
   EXPECT_EQ(base64UrlEncode(""), "");
-  EXPECT_EQ(base64UrlDecode("-_8"), std::string("\xfb\xff"));
-  EXPECT_EQ(base64UrlDecode("-_8="), std::nullopt);
-  EXPECT_EQ(base64UrlDecode("+/8"), std::nullopt);
-  std::string bytes = randomBytes(57);
-  EXPECT_EQ(base64UrlDecode(base64UrlEncode(bytes)), bytes);
 }
 
 TEST(Base64, StandardWithPadding) {
