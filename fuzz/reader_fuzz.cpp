@@ -35,7 +35,7 @@ void checkMap(const SavedMap& map, int level) {
 }
 
 void checkValue(const SavedValue& value, int level) {
-  check(level <= SavedDataParser::kMaxDepth + 1);
+  check(level <= kMaxSavedDataDepth + 1);
   if (value.isText()) checkText(value.asText());
   if (value.isList()) {
     for (const auto& item : value.asList()) checkValue(item, level + 1);

@@ -258,45 +258,25 @@ TEST(SavedVariablesReader, NestsTwoHundredTablesDeep) {
   });
 }
 
-// The operations that may find nothing leave the position where it was.
-TEST(SavedDataParser, OperationsStopWhereTheirFormEnds) {
-  struct NumberCase {
-    const char* text;
-    std::optional<double> value;
-    std::size_t end;
-  };
-  const NumberCase numbers[] = {
-      {"0x1Fg", 31, 4}, {"0x", 0, 1},        {"0xg", 0, 1},    {"1e+", 1, 1},  {"1e+5x", 1e5, 4}, {"5.e3x", 5000, 4},
-      {"1..2", 1, 2},   {".5.5", 0.5, 2},    {".e", {}, 0},    {"e5", {}, 0},  {"-1", {}, 0},     {"007", 7, 3},
-  };
-  for (const auto& c : numbers) {
-    SavedDataParser parser(c.text);
-    EXPECT_EQ(parser.number(), c.value) << c.text;
-    EXPECT_EQ(parser.pos(), c.end) << c.text;
-  }
-
-  struct BracketCase {
-    const char* text;
-    int level;
-    std::size_t end;
-  };
-  const BracketCase brackets[] = {{"[[", 0, 2}, {"[==[", 2, 4}, {"[=x", -1, 0}, {"[ [", -1, 0}, {"x", -1, 0}};
-  for (const auto& c : brackets) {
-    SavedDataParser parser(c.text);
-    EXPECT_EQ(parser.longBracket(), c.level) << c.text;
-    EXPECT_EQ(parser.pos(), c.end) << c.text;
-  }
-
-  SavedDataParser names("9a");
-  EXPECT_EQ(names.name(), std::nullopt);
-  EXPECT_EQ(names.pos(), 0u);
-
-  SavedDataParser strings("'a\\'b' [=[\nc]]]=]!");
-  EXPECT_EQ(strings.quoted('\''), "a'b");
-  strings.skip();
-  ASSERT_EQ(strings.longBracket(), 1);
-  EXPECT_EQ(strings.longBody(1), "c]]");
-  EXPECT_EQ(strings.pos(), 17u);
+// A value's form ends where its last byte fits: what follows is read anew, here
+// as the next assignment.
+TEST(SavedVariablesReader, AValueEndsWhereItsFormEnds) {
+  expectTrees({
+      {"a hexadecimal number", "A = 0x1Fg = 2", {{"A", 31}, {"g", 2}}},
+      {"0x without digits is the 0", "A = 0xg = 2", {{"A", 0}, {"xg", 2}}},
+      {"an exponent without digits is no exponent", "A = 1e = 2", {{"A", 1}, {"e", 2}}},
+      {"an exponent", "A = 1e+5x = 2", {{"A", 1e5}, {"x", 2}}},
+      {"a point and an exponent", "A = 5.e3x = 2", {{"A", 5000}, {"x", 2}}},
+      {"leading zeros", "A = 007x = 2", {{"A", 7}, {"x", 2}}},
+      {"a digit, where a name would begin", "A = 9a = 1", {{"A", 9}, {"a", 1}}},
+      {"a long string, at its closing bracket of the same level", "A = [=[\nc]]]=]B = 1", {{"A", "c]]"}, {"B", 1}}},
+      {"a quoted string, at its closing quote", "A = 'a\\'b'B = 1", {{"A", "a'b"}, {"B", 1}}},
+  });
+  expectErrors({
+      {"a second point", "A = 1..2", "expected `Name = value` at line 1"},
+      {"a point after a fraction", "A = .5.5", "expected `Name = value` at line 1"},
+      {"an exponent's sign without digits", "A = 3e+ = 4", "expected `=` at line 1"},
+  });
 }
 
 // The reader runs on the window's thread. Its deepest files must fit well within
