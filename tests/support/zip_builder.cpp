@@ -12,6 +12,8 @@ namespace quillmark::testing {
 
 namespace {
 
+using namespace std::string_literals;
+
 // 2026-01-01T00:00:00Z: any fixed time serves.
 constexpr time_t kEntryTime = 1767225600;
 
@@ -72,8 +74,14 @@ std::string contentOf(zip_source_t* source) {
   return bytes;
 }
 
-// Where one entry's headers start: the archives built here have no comment, so
-// the end record closes them.
+// The archive's closing records, each this long: the Zip64 end record (without
+// extensible data), its locator and the end record (the archives built here have
+// no comment).
+constexpr std::size_t kZip64EndSize = 56;
+constexpr std::size_t kZip64LocatorSize = 20;
+constexpr std::size_t kEndSize = 22;
+
+// Where one entry's headers start.
 struct EntryHeaders {
   std::size_t central;
   std::size_t local;
@@ -137,9 +145,8 @@ std::size_t centralZip64Slot(const std::string& archive, std::size_t at, std::si
 }
 
 EntryHeaders headersOf(const std::string& archive, std::size_t index) {
-  constexpr std::size_t kEndRecord = 22;
-  if (archive.size() < kEndRecord) throw std::runtime_error("no end record");
-  const std::size_t end = archive.size() - kEndRecord;
+  if (archive.size() < kEndSize) throw std::runtime_error("no end record");
+  const std::size_t end = archive.size() - kEndSize;
   if (archive.compare(end, 4, "PK\x05\x06") != 0) throw std::runtime_error("no end record");
   if (index >= readLittle(archive, end + 10, 2)) throw std::runtime_error("no such entry");
   std::size_t at = readLittle(archive, end + 16, 4);
@@ -202,15 +209,38 @@ std::string laidOut(const std::string& plain, const std::vector<ZipEntry>& entri
     locals += local + plain.substr(headers.local + localSize, packed) + descriptor;
     centrals += central;
   }
-  std::string end = plain.substr(plain.size() - 22);
+  std::string end = plain.substr(plain.size() - kEndSize);
   writeLittle(end, 12, 4, centrals.size());
   writeLittle(end, 16, 4, locals.size());
   return locals + centrals + end;
 }
 
+// The archive closed with the Zip64 end record and its locator, and with an end
+// record that defers every count, size and offset to them.
+std::string withZip64End(const std::string& archive) {
+  constexpr std::uint64_t kZip64Version = 45;
+  const std::size_t endAt = archive.size() - kEndSize;
+  const std::uint64_t count = readLittle(archive, endAt + 10, 2);
+  const std::uint64_t size = readLittle(archive, endAt + 12, 4);
+  const std::uint64_t offset = readLittle(archive, endAt + 16, 4);
+  // Made by and needed: 4.5; this disk and the directory's disk: 0.
+  const std::string record = "PK\x06\x06"s + little(8, kZip64EndSize - 12) +
+                             little(2, kZip64Version) + little(2, kZip64Version) + little(4, 0) +
+                             little(4, 0) + little(8, count) + little(8, count) + little(8, size) +
+                             little(8, offset);
+  // The record's disk, its offset and the number of disks.
+  const std::string locator = "PK\x06\x07"s + little(4, 0) + little(8, endAt) + little(4, 1);
+  std::string end = archive.substr(endAt);
+  writeLittle(end, 8, 2, 0xffff);
+  writeLittle(end, 10, 2, 0xffff);
+  writeLittle(end, 12, 4, kZip64Marker);
+  writeLittle(end, 16, 4, kZip64Marker);
+  return archive.substr(0, endAt) + record + locator + end;
+}
+
 }  // namespace
 
-std::string buildZip(const std::vector<ZipEntry>& entries) {
+std::string buildZip(const std::vector<ZipEntry>& entries, ZipEnd end) {
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -232,7 +262,8 @@ std::string buildZip(const std::vector<ZipEntry>& entries) {
     const ZipLayout& layout = entry.layout;
     return layout.descriptor == ZipDescriptor::None && !layout.zip64Local && !layout.zip64Central;
   });
-  return plain ? bytes : laidOut(bytes, entries);
+  if (!plain) bytes = laidOut(bytes, entries);
+  return end == ZipEnd::Zip64 ? withZip64End(bytes) : bytes;
 }
 
 std::string withName(std::string archive, std::size_t index, std::string_view name,
@@ -299,6 +330,18 @@ std::string withField(std::string archive, std::size_t index, ZipField field,
                        field == ZipField::Size ? 0 : 1);
     });
   }
+  return archive;
+}
+
+std::string withEndField(std::string archive, ZipEndPart part, std::size_t at, int width,
+                         std::uint64_t value) {
+  std::size_t back = kEndSize;
+  if (part != ZipEndPart::End) back += kZip64LocatorSize;
+  if (part == ZipEndPart::Zip64End) back += kZip64EndSize;
+  if (back > archive.size() || at + static_cast<std::size_t>(width) > back) {
+    throw std::runtime_error("the archive has no such field");
+  }
+  writeLittle(archive, archive.size() - back + at, width, value);
   return archive;
 }
 

@@ -4,10 +4,12 @@
 // libzip in the order given with a fixed time, so the same entries always give
 // the same bytes (and so the same checksum). Names are written exactly as given,
 // unsafe ones included. An entry may be laid out as a streaming or Zip64 writer
-// lays it out, which libzip never does.
+// lays it out, and the archive may close with the Zip64 end records, which
+// libzip writes only for archives that need them.
 //
 // The with... functions then change what no sound writer would write: they edit
-// one entry's headers in place, as a hostile or broken writer would.
+// one entry's headers in place, as a hostile or broken writer would. They find
+// the entry through the classic end record only.
 #pragma once
 
 #include <cstddef>
@@ -57,9 +59,18 @@ struct ZipEntry {
 
 inline constexpr std::uint32_t kZipSymlinkMode = 0120777;
 
+// How the archive closes after its central directory.
+enum class ZipEnd {
+  Classic,  // the end record alone
+  // The Zip64 end record and its locator before the end record, whose entry
+  // counts, directory size and offset all read 0xFFFF or 0xFFFFFFFF, as a Zip64
+  // writer may write them for any archive.
+  Zip64,
+};
+
 // Entries whose names end in "/" become folder entries. libzip marks a name
 // that is not ASCII as UTF-8. Throws std::runtime_error when libzip fails.
-std::string buildZip(const std::vector<ZipEntry>& entries);
+std::string buildZip(const std::vector<ZipEntry>& entries, ZipEnd end = ZipEnd::Classic);
 
 // Which of an entry's two headers an edit changes: its record in the central
 // directory, its local header before the data, or both.
@@ -80,5 +91,13 @@ enum class ZipField { Method, Crc, PackedSize, Size, LocalOffset };
 // the central record.
 std::string withField(std::string archive, std::size_t index, ZipField field,
                       std::uint64_t value, ZipHeader where = ZipHeader::Both);
+
+// Which of the records that close the archive an edit changes.
+enum class ZipEndPart { End, Zip64Locator, Zip64End };
+// The `width`-byte field `at` bytes into that record set to `value`. The Zip64
+// records are those of an archive built with ZipEnd::Zip64; throws
+// std::runtime_error when the field lies outside the archive.
+std::string withEndField(std::string archive, ZipEndPart part, std::size_t at, int width,
+                         std::uint64_t value);
 
 }  // namespace quillmark::testing

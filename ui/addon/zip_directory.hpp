@@ -48,8 +48,11 @@ std::optional<std::size_t> findEndRecord(std::string_view archive);
 
 // The directory's records in its order, or none when there is no end record,
 // the directory does not lie whole where the record says, or a record defers
-// to a Zip64 value it lacks. A directory that needs the Zip64 end records (past
-// 65,535 entries or 4 GiB) is not read.
+// to a Zip64 value it lacks. When the Zip64 end record's locator lies right
+// before the end record, the directory lies where the Zip64 end record says,
+// which must lie whole where the locator says and end where the locator starts;
+// each count, size or offset that the end record gives itself (one that does not
+// read 0xFFFF or 0xFFFFFFFF) must be the Zip64 record's.
 std::optional<CentralDirectory> readCentralDirectory(std::string_view archive);
 
 }  // namespace quillmark

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,10 +14,13 @@ namespace {
 
 using namespace std::string_literals;
 using testing::buildZip;
+using testing::withEndField;
 using testing::withField;
 using testing::withName;
 using testing::withUtf8Flag;
 using testing::ZipDescriptor;
+using testing::ZipEnd;
+using testing::ZipEndPart;
 using testing::ZipEntry;
 using testing::ZipField;
 using testing::ZipHeader;
@@ -263,18 +267,21 @@ TEST(ReleaseZip, RefusesALocalHeaderOrDescriptorThatDisagreesWithTheDirectory) {
   }
 }
 
-// The entries of a streaming or Zip64 writer unpack as libzip's own do.
-TEST(ReleaseZip, ReadsStreamedAndZip64EntriesAsPlainOnes) {
+// The entries of a streaming or Zip64 writer, and an archive that a Zip64
+// writer closes with the Zip64 end records, unpack as libzip's own do.
+TEST(ReleaseZip, ReadsStreamedAndZip64ArchivesAsPlainOnes) {
   const std::string map = "local Map = {}\nreturn Map\n";
   const std::string logo = std::string("\0\x01\x02TRUEVISION-XFILE.\0", 22);
-  const auto archive = [&](ZipLayout layout) {
-    return buildZip({
-        {kToc.name, kToc.data, {}, ZipMethod::Deflate, layout},
-        {"Quillmark/Core/", ""},
-        {"Quillmark/Core/Map.lua", map, {}, ZipMethod::Deflate, layout},
-        {"Quillmark/Art/Logo.tga", logo, {}, ZipMethod::Store, layout},
-        {"Quillmark/Empty.lua", "", {}, ZipMethod::Store, layout},
-    });
+  const auto archive = [&](ZipLayout layout, ZipEnd end = ZipEnd::Classic) {
+    return buildZip(
+        {
+            {kToc.name, kToc.data, {}, ZipMethod::Deflate, layout},
+            {"Quillmark/Core/", ""},
+            {"Quillmark/Core/Map.lua", map, {}, ZipMethod::Deflate, layout},
+            {"Quillmark/Art/Logo.tga", logo, {}, ZipMethod::Store, layout},
+            {"Quillmark/Empty.lua", "", {}, ZipMethod::Store, layout},
+        },
+        end);
   };
   const ReleaseContent expected{{"Quillmark",
                                  {{"Quillmark.toc", kToc.data},
@@ -285,6 +292,7 @@ TEST(ReleaseZip, ReadsStreamedAndZip64EntriesAsPlainOnes) {
   struct Case {
     std::string name;
     ZipLayout layout;
+    ZipEnd end = ZipEnd::Classic;
   };
   const Case cases[] = {
       {"descriptor", {.descriptor = ZipDescriptor::Signed}},
@@ -301,17 +309,48 @@ TEST(ReleaseZip, ReadsStreamedAndZip64EntriesAsPlainOnes) {
        {.descriptor = ZipDescriptor::Unsigned, .localSize = true, .zip64Local = true}},
       {"Zip64 everywhere, streamed",
        {.descriptor = ZipDescriptor::Signed, .zip64Local = true, .zip64Central = true}},
+      {"Zip64 end records", {}, ZipEnd::Zip64},
+      {"Zip64 everywhere, streamed, with the Zip64 end records",
+       {.descriptor = ZipDescriptor::Signed, .zip64Local = true, .zip64Central = true},
+       ZipEnd::Zip64},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(contentOf(archive(c.layout)), expected);
+    EXPECT_EQ(contentOf(archive(c.layout, c.end)), expected);
   }
 }
 
-TEST(ReleaseZip, ReadsWhatInfoZipWritesIntoAPipe) {
-  const std::string archive =
-      testing::readAll(QUILLMARK_SOURCE_DIR "/tests/testdata/release_zip/zip-into-pipe.zip");
-  ASSERT_FALSE(archive.empty());
+// Where the end record defers to the Zip64 end record, the directory is where
+// that record says, and it is found through its locator. Values that both give
+// must agree: libzip takes the Zip64 record's, an unzipper that knows no Zip64
+// the end record's, and the two would read two directories.
+TEST(ReleaseZip, RefusesZip64EndRecordsThatDoNotLeadToTheOneDirectory) {
+  const std::string zip64 = buildZip({kToc, {"Quillmark/a.lua", "return 1\n"}}, ZipEnd::Zip64);
+  ASSERT_EQ(contentOf(zip64).size(), 1u);
+  struct Case {
+    std::string name;
+    std::string archive;
+  };
+  const Case cases[] = {
+      {"a locator that points past the bytes",
+       withEndField(zip64, ZipEndPart::Zip64Locator, 8, 8, std::uint64_t{1} << 62)},
+      {"a Zip64 end record without its signature",
+       withEndField(zip64, ZipEndPart::Zip64End, 0, 4, 0)},
+      {"an end record that gives another count than the Zip64 one",
+       withEndField(zip64, ZipEndPart::End, 8, 4, 0x00010001)},
+      {"an end record that gives another directory offset than the Zip64 one",
+       withEndField(zip64, ZipEndPart::End, 16, 4, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(refusalOf(c.archive),
+              "The download is not a readable zip (Zip archive inconsistent).");
+  }
+}
+
+// Info-ZIP's zip into a pipe (streamed entries) and into a file with Zip64
+// forced (Zip64 extra fields and end records); see the fixtures' README.
+TEST(ReleaseZip, ReadsWhatInfoZipWrites) {
   const ReleaseContent expected{
       {"Quillmark",
        {{"Core/Map.lua",
@@ -325,7 +364,13 @@ TEST(ReleaseZip, ReadsWhatInfoZipWritesIntoAPipe) {
          "return Map\n"},
         {"Quillmark.toc",
          "## Interface: 110002\n## Title: Quillmark\n## Version: 1.2\n\nCore/Map.lua\n"}}}};
-  EXPECT_EQ(contentOf(archive), expected);
+  for (const char* fixture : {"zip-into-pipe.zip", "zip-forced-zip64.zip"}) {
+    SCOPED_TRACE(fixture);
+    const std::string archive = testing::readAll(
+        std::string(QUILLMARK_SOURCE_DIR "/tests/testdata/release_zip/") + fixture);
+    ASSERT_FALSE(archive.empty());
+    EXPECT_EQ(contentOf(archive), expected);
+  }
 }
 
 TEST(ReleaseZip, AcceptsADeflatedEntryThatPacksWellBelowTheBound) {
