@@ -13,7 +13,7 @@
 namespace quillmark {
 
 // The origins through which the shell talks to a page: where its IPC answers and
-// where it serves assets. The program's window uses kProgramWindowOrigins; the
+// where it serves assets. The program's window uses programWindowOrigins(); the
 // example-screen server uses its own loopback origin for both.
 struct LocalOrigins {
   std::string ipc;

@@ -24,7 +24,7 @@
 //     outlive its running operations. A lambda coroutine keeps its captures in
 //     the lambda object, not in its frame: pass what it needs as parameters.
 //   - A failure that was never rethrown to an awaiter goes to the loop-wide
-//     unhandled-failure handler (ui/core/loop.hpp) once the work has finished and
+//     unhandled-failure handler (ui/async/loop.hpp) once the work has finished and
 //     the last handle is gone; a waiter destroyed before it resumed heard nothing.
 //     Task is [[nodiscard]]: detach() says that nobody will await it.
 //   - liveTaskFrames() counts the frames that exist, so that a test can check
