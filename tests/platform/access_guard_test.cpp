@@ -127,9 +127,19 @@ TEST_F(AccessGuardTest, RefusalsSayWhatWasRefused) {
 
 TEST_F(AccessGuardTest, AnotherWindowIsGrantedNothing) {
   AccessGuard other(capability, folders, "other");
-  EXPECT_THROW(other.checkCommand(commands::kUnwatch), AccessRefused);
-  EXPECT_THROW(other.checkPath(commands::kReadFile, game + "/Interface"), AccessRefused);
-  EXPECT_THROW(other.checkUrl(commands::kFetch, "https://svc.example/api/me"), AccessRefused);
+  auto refusalOf = [](const std::function<void()>& call) -> std::string {
+    try {
+      call();
+    } catch (const AccessRefused& error) {
+      return error.what();
+    }
+    return "granted";
+  };
+  EXPECT_EQ(refusalOf([&] { other.checkCommand(commands::kUnwatch); }), "command file.unwatch is not allowed");
+  EXPECT_EQ(refusalOf([&] { other.checkPath(commands::kReadFile, game + "/Interface"); }),
+            "command file.readFile is not allowed");
+  EXPECT_EQ(refusalOf([&] { other.checkUrl(commands::kFetch, "https://svc.example/api/me"); }),
+            "command http.fetch is not allowed");
 }
 
 }  // namespace

@@ -66,6 +66,25 @@ std::string joined(const std::vector<std::string>& lines) {
   return file;
 }
 
+// The message of the MinisignError `work` threw; "accepted" when it threw none.
+template <typename Work>
+std::string refusalOf(Work work) {
+  try {
+    work();
+  } catch (const MinisignError& e) {
+    return e.what();
+  }
+  return "accepted";
+}
+
+constexpr const char* kNoMatch = "the signature does not match the file";
+
+// The key id as the tool shows it, from the comment it writes in a public-key file.
+std::string keyIdShownIn(const std::string& publicKeyFile) {
+  const std::string comment = publicKeyFile.substr(0, publicKeyFile.find('\n'));
+  return comment.substr(comment.rfind(' ') + 1);
+}
+
 TEST_F(MinisignTest, AcceptsWhatTheToolSignsInBothForms) {
   EXPECT_NO_THROW(verifyMinisign(key, package, sign(package)));
   EXPECT_NO_THROW(verifyMinisign(key, package, sign(package, /*legacy=*/true)));
@@ -77,8 +96,8 @@ TEST_F(MinisignTest, RefusesATamperedFileInBothForms) {
     std::string signature = sign(package, legacy);
     std::string tampered = package;
     tampered.back() ^= 1;
-    EXPECT_THROW(verifyMinisign(key, tampered, signature), MinisignError) << legacy;
-    EXPECT_THROW(verifyMinisign(key, package + "x", signature), MinisignError) << legacy;
+    EXPECT_EQ(refusalOf([&] { verifyMinisign(key, tampered, signature); }), kNoMatch) << legacy;
+    EXPECT_EQ(refusalOf([&] { verifyMinisign(key, package + "x", signature); }), kNoMatch) << legacy;
   }
 }
 
@@ -86,26 +105,21 @@ TEST_F(MinisignTest, RefusesAChangedTrustedComment) {
   std::vector<std::string> lines = linesOf(sign(package));
   ASSERT_EQ(lines.size(), 4u);
   lines[2] += " (now for every version)";
-  try {
-    verifyMinisign(key, package, joined(lines));
-    FAIL() << "a changed trusted comment was accepted";
-  } catch (const MinisignError& e) {
-    EXPECT_STREQ(e.what(), "the signature's trusted comment has been changed");
-  }
+  EXPECT_EQ(refusalOf([&] { verifyMinisign(key, package, joined(lines)); }),
+            "the signature's trusted comment has been changed");
 }
 
 TEST_F(MinisignTest, RefusesASignatureByAnotherKey) {
   std::string otherPublic = makeOtherKey();
   std::string byOther = sign(package, false, temp.path() + "/other.key");
-  try {
-    verifyMinisign(key, package, byOther);
-    FAIL() << "a signature by another key was accepted";
-  } catch (const MinisignError& e) {
-    EXPECT_NE(std::string(e.what()).find("another key"), std::string::npos) << e.what();
-  }
+  const MinisignPublicKey other = parseMinisignPublicKey(otherPublic);
+  const std::string ourId = keyIdShownIn(readAll(kKeys + "/test.pub"));
+  const std::string theirId = keyIdShownIn(otherPublic);
+  EXPECT_EQ(refusalOf([&] { verifyMinisign(key, package, byOther); }),
+            "the signature was made with another key (key id " + theirId + ", expected " + ourId + ")");
   // And the other key trusts none of ours.
-  EXPECT_THROW(verifyMinisign(parseMinisignPublicKey(otherPublic), package, sign(package)),
-               MinisignError);
+  EXPECT_EQ(refusalOf([&] { verifyMinisign(other, package, sign(package)); }),
+            "the signature was made with another key (key id " + ourId + ", expected " + theirId + ")");
 }
 
 TEST_F(MinisignTest, RefusesAnotherKeysSignatureUnderOurKeyId) {
@@ -116,9 +130,10 @@ TEST_F(MinisignTest, RefusesAnotherKeysSignatureUnderOurKeyId) {
   std::vector<std::string> theirs = linesOf(sign(package, false, temp.path() + "/other.key"));
   std::string forged = *base64Decode(theirs[1]);
   forged.replace(2, 8, base64Decode(ours[1])->substr(2, 8));
-  EXPECT_THROW(verifyMinisign(key, package,
-                              joined({ours[0], base64Encode(forged), theirs[2], theirs[3]})),
-               MinisignError);
+  EXPECT_EQ(refusalOf([&] {
+              verifyMinisign(key, package, joined({ours[0], base64Encode(forged), theirs[2], theirs[3]}));
+            }),
+            kNoMatch);
 }
 
 TEST_F(MinisignTest, RefusesMalformedSignatureFiles) {
@@ -126,6 +141,7 @@ TEST_F(MinisignTest, RefusesMalformedSignatureFiles) {
   struct Case {
     const char* what;
     std::vector<std::string> lines;
+    const char* refusal;
   };
   auto with = [&good](std::size_t index, std::string line) {
     std::vector<std::string> lines = good;
@@ -134,20 +150,23 @@ TEST_F(MinisignTest, RefusesMalformedSignatureFiles) {
   };
   const std::string algorithmChanged = "RW" + good[1].substr(2);  // "Ed" <-> "ED" flips
   const Case cases[] = {
-      {"no lines", {}},
-      {"three lines", {good[0], good[1], good[2]}},
-      {"a fifth line", {good[0], good[1], good[2], good[3], "more"}},
-      {"no untrusted comment", with(0, "comment: signature")},
-      {"signature not Base64", with(1, "not base64!")},
-      {"signature cut short", with(1, good[1].substr(0, 96))},
-      {"unknown algorithm", with(1, "RXE" + good[1].substr(3))},
-      {"algorithm changed", with(1, algorithmChanged)},
-      {"no trusted comment prefix", with(2, good[2].substr(9))},
-      {"global signature not Base64", with(3, "%%%")},
-      {"global signature cut short", with(3, good[3].substr(0, 44))},
+      {"no lines", {}, "the signature file does not have 4 lines"},
+      {"three lines", {good[0], good[1], good[2]}, "the signature file does not have 4 lines"},
+      {"a fifth line", {good[0], good[1], good[2], good[3], "more"},
+       "the signature file does not have 4 lines"},
+      {"no untrusted comment", with(0, "comment: signature"),
+       "the signature file does not start with \"untrusted comment: \""},
+      {"signature not Base64", with(1, "not base64!"), "the signature is malformed"},
+      {"signature cut short", with(1, good[1].substr(0, 96)), "the signature is malformed"},
+      {"unknown algorithm", with(1, "RXE" + good[1].substr(3)), "the signature's algorithm is unknown"},
+      {"algorithm changed", with(1, algorithmChanged), kNoMatch},
+      {"no trusted comment prefix", with(2, good[2].substr(9)),
+       "the signature's trusted comment does not start with \"trusted comment: \""},
+      {"global signature not Base64", with(3, "%%%"), "the global signature is malformed"},
+      {"global signature cut short", with(3, good[3].substr(0, 44)), "the global signature is malformed"},
   };
   for (const Case& c : cases) {
-    EXPECT_THROW(verifyMinisign(key, package, joined(c.lines)), MinisignError) << c.what;
+    EXPECT_EQ(refusalOf([&] { verifyMinisign(key, package, joined(c.lines)); }), c.refusal) << c.what;
   }
   // Line ends as Windows writes them, and no last line end, are still the same file.
   std::string crlf;
@@ -159,16 +178,20 @@ TEST_F(MinisignTest, RefusesMalformedSignatureFiles) {
 TEST_F(MinisignTest, RefusesMalformedPublicKeyFiles) {
   const std::vector<std::string> good = linesOf(readAll(kKeys + "/test.pub"));
   ASSERT_EQ(good.size(), 2u);
-  const std::vector<std::string> cases[] = {
-      {good[1]},
-      {good[0], good[1], "extra"},
-      {"minisign public key", good[1]},
-      {good[0], good[1].substr(0, 52)},
-      {good[0], "RX" + good[1].substr(2)},  // not "Ed"
-      {good[0], good[1] + "A"},
+  struct Case {
+    std::vector<std::string> lines;
+    const char* refusal;
   };
-  for (const auto& lines : cases) {
-    EXPECT_THROW(parseMinisignPublicKey(joined(lines)), MinisignError) << joined(lines);
+  const Case cases[] = {
+      {{good[1]}, "the public-key file does not have 2 lines"},
+      {{good[0], good[1], "extra"}, "the public-key file does not have 2 lines"},
+      {{"minisign public key", good[1]}, "the public-key file does not start with \"untrusted comment: \""},
+      {{good[0], good[1].substr(0, 52)}, "the public key is malformed"},
+      {{good[0], "RX" + good[1].substr(2)}, "the public key is not an Ed25519 key"},
+      {{good[0], good[1] + "A"}, "the public key is malformed"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(refusalOf([&] { parseMinisignPublicKey(joined(c.lines)); }), c.refusal) << joined(c.lines);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/game/game_detection.hpp"
 
+#include "tests/support/failure_of.hpp"
 #include "tests/support/run_task.hpp"
 #include "tests/support/virtual_loop.hpp"
 #include "tests/ui/game/game_tree.hpp"
@@ -145,11 +146,11 @@ TEST_F(GameDetectionTest, APickedFolderIsJudgedWithItsParentsBuildTable) {
 TEST_F(GameDetectionTest, AFailingExistenceTestEndsTheSearch) {
   testing::addFlavorFolder(fs_, kX64Root, "_forever_", "wowf");
   fs_.fail(FsOp::Exists, kX86Root, "the disk is gone");
-  EXPECT_THROW(detect("windows"), std::exception);
+  EXPECT_EQ(testing::failureOf([&] { detect("windows"); }), "the disk is gone");
 
   fs_.clearFailures();
   fs_.fail(FsOp::Exists, "/picked/WTF", "the disk is gone");
-  EXPECT_THROW(resolve("/picked"), std::exception);
+  EXPECT_EQ(testing::failureOf([&] { resolve("/picked"); }), "the disk is gone");
 }
 
 }  // namespace

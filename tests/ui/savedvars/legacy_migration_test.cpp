@@ -1,5 +1,6 @@
 #include "ui/savedvars/legacy_migration.hpp"
 
+#include "tests/support/failure_of.hpp"
 #include "tests/support/fake_file_system.hpp"
 #include "tests/support/run_task.hpp"
 #include "tests/support/virtual_loop.hpp"
@@ -84,7 +85,7 @@ TEST_F(MigrateLegacySavedData, ARefusedWriteEndsTheWalk) {
   fs.addFile(sv("A") + "Fernwright.lua", "FernwrightDB = {}");
   fs.addFile(sv("B") + "Fernwright.lua", "FernwrightDB = {}");
   fs.fail(FsOp::WriteFile, sv("A") + "Quillmark.lua", "forbidden path: " + sv("A") + "Quillmark.lua");
-  EXPECT_THROW(migrate(), std::exception);
+  EXPECT_EQ(testing::failureOf([&] { migrate(); }), "forbidden path: " + sv("A") + "Quillmark.lua");
   EXPECT_FALSE(fs.has(sv("B") + "Quillmark.lua"));
 }
 

@@ -1,5 +1,6 @@
 #include "ui/savedvars/saved_data_files.hpp"
 
+#include "tests/support/failure_of.hpp"
 #include "tests/support/fake_file_system.hpp"
 #include "tests/support/run_task.hpp"
 #include "tests/support/virtual_loop.hpp"
@@ -132,7 +133,7 @@ TEST_F(FindSavedDataFiles, FollowsLinkedFoldersAndTreatsUnlistableAsEmpty) {
 TEST_F(FindSavedDataFiles, AFailedExistenceTestEndsTheWalk) {
   fs.addFile(sv("A") + "Quillmark.lua", "");
   fs.fail(FsOp::Exists, sv("A") + "Quillmark.lua", "disk gone");
-  EXPECT_THROW(runTask(loop, findSavedDataFiles(fs, game)), std::exception);
+  EXPECT_EQ(testing::failureOf([&] { runTask(loop, findSavedDataFiles(fs, game)); }), "disk gone");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ui/shell/app_updater.hpp"
 
+#include "tests/support/failure_of.hpp"
 #include "tests/support/fake_app_updates.hpp"
 #include "tests/support/memory_settings_store.hpp"
 #include "tests/support/run_task.hpp"
@@ -291,7 +292,7 @@ TEST_F(AppUpdaterTest, MarkerThatCannotBeStoredKeepsTheInstallFromStarting) {
   hold = InstallHold::Upload;
   check();
   store.failWrites("cannot save the settings");
-  EXPECT_THROW(runTask(loop, updater->installNow()), std::runtime_error);
+  EXPECT_EQ(testing::failureOf([&] { runTask(loop, updater->installNow()); }), "cannot save the settings");
   EXPECT_EQ(port.calls, (Calls{"check", "download 0.2.0"}));
   EXPECT_EQ(status().state, State::Ready);
 }

@@ -1,5 +1,6 @@
 #include "ui/upload/play_sessions.hpp"
 
+#include "tests/support/failure_of.hpp"
 #include "tests/support/fake_ports.hpp"
 #include "tests/support/memory_settings_store.hpp"
 #include "tests/support/run_task.hpp"
@@ -99,8 +100,9 @@ TEST(PlaySessions, DecisionsRunInCallOrderEvenAfterAFailure) {
   PlaySessions failing{broken, f.game, [] { return std::string("x"); }};
   Task<std::string> first = failing.sessionAt(kT0);
   Task<std::string> second = failing.sessionAt(kT0);
-  EXPECT_THROW(testing::runTask(f.loop, first), std::exception);
-  EXPECT_THROW(testing::runTask(f.loop, second), std::exception);  // ran, and failed on its own
+  EXPECT_EQ(testing::failureOf([&] { testing::runTask(f.loop, first); }), "damaged settings");
+  // It ran, and failed on its own.
+  EXPECT_EQ(testing::failureOf([&] { testing::runTask(f.loop, second); }), "damaged settings");
 }
 
 TEST(PlaySessions, NewIdsAre22Base64UrlCharacters) {
