@@ -128,6 +128,7 @@ WebView::WebView(const PageFiles& files, std::optional<Colour> background) : fil
 }
 
 WebView::~WebView() {
+  cancelFreshen();
   g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(content_, this);
   gtk_widget_destroy(GTK_WIDGET(view_));
@@ -159,6 +160,13 @@ void WebView::render(std::string_view payload) {
 }
 
 void WebView::windowShown(bool shown) {
+  cancelFreshen();
+  shown_ = shown;
+  if (shown) {
+    shownSinceLoad_ = true;
+  } else if (shownSinceLoad_) {
+    freshenSource_ = g_timeout_add(static_cast<guint>(freshAfterHidden_.count()), &WebView::freshen, this);
+  }
   callWithText("if (window.quillmark && typeof window.quillmark.windowShown === 'function') "
                "window.quillmark.windowShown(state === 'shown');",
                "state", shown ? "shown" : "hidden");
@@ -239,8 +247,31 @@ void WebView::placeReceived(WebKitUserContentManager*, WebKitJavascriptResult* r
   if (std::optional<std::string> place = web->ownText(result)) web->place_ = std::move(*place);
 }
 
+gboolean WebView::freshen(gpointer self) {
+  auto* web = static_cast<WebView*>(self);
+  web->freshenSource_ = 0;
+  // A web process that is still starting must not be ended: the engine aborts
+  // the whole program then. Its load finishes first, and the next hide tries again.
+  if (web->loaded_) {
+    web->freshening_ = true;
+    webkit_web_view_terminate_web_process(web->view_);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void WebView::cancelFreshen() {
+  if (freshenSource_ != 0) g_source_remove(freshenSource_);
+  freshenSource_ = 0;
+}
+
 void WebView::processTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
   auto* web = static_cast<WebView*>(self);
+  web->loaded_ = false;
+  if (web->freshening_) {
+    web->freshening_ = false;
+    web->loadAgain();
+    return;
+  }
   const bool letGo = web->reloads_.gaveUp();
   if (web->reloads_.died(ReloadLimit::Clock::now())) {
     writeToLog("the window's web process " + std::string(deathOf(reason)) + "; its page loads again");
@@ -253,6 +284,7 @@ void WebView::processTerminated(WebKitWebView*, WebKitWebProcessTerminationReaso
 }
 
 void WebView::loadAgain() {
+  shownSinceLoad_ = shown_;
   if (placeScript_ != nullptr) {
     webkit_user_content_manager_remove_script(content_, placeScript_);
     webkit_user_script_unref(placeScript_);
@@ -278,6 +310,8 @@ void WebView::dragReceived(WebKitUserContentManager*, WebKitJavascriptResult*, g
 void WebView::loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   auto* web = static_cast<WebView*>(self);
   const char* uri = webkit_web_view_get_uri(view);
+  if (event == WEBKIT_LOAD_STARTED) web->loaded_ = false;
+  if (event == WEBKIT_LOAD_FINISHED) web->loaded_ = true;
   if (event == WEBKIT_LOAD_COMMITTED && uri != nullptr && isOwnAddress(uri) && web->onCommitted_) {
     web->onCommitted_();
   }

@@ -30,6 +30,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,6 +40,7 @@ namespace quillmark {
 
 class WebView {
  public:
+  static constexpr std::chrono::milliseconds kFreshAfterHidden{30000};
   using MessageListener = std::function<void(const std::string& text)>;
   using Listener = std::function<void()>;
 
@@ -68,8 +70,13 @@ class WebView {
   void render(std::string_view payload);
   // Tells the page that its window shows (before it shows, so the first frame
   // is laid out) or is hidden (after it hid): a hidden window's page lays out
-  // nothing. Does nothing when the page has no such function.
+  // nothing. Does nothing when the page has no such function. A page that was
+  // shown and then stays hidden for `freshAfterHidden` is loaded again in a new
+  // web process, which lays nothing out: the engine holds on to what laying out
+  // and painting the screens took for as long as its process lives.
   void windowShown(bool shown);
+  // How long a hidden page keeps the web process it was shown in.
+  void setFreshAfterHidden(std::chrono::milliseconds delay) { freshAfterHidden_ = delay; }
   // Writes `text` to the page's console as an error (WebKitGTK has no console
   // of its own to write to), where the page's own messages go.
   void writeConsole(std::string_view text);
@@ -93,6 +100,9 @@ class WebView {
   std::optional<std::string> ownText(WebKitJavascriptResult* result) const;
   // Loads the page again, with the place it last posted.
   void loadAgain();
+  // Ends a hidden page's web process, to be loaded again in a new one.
+  static gboolean freshen(gpointer self);
+  void cancelFreshen();
 
   const PageFiles& files_;
   WebKitWebContext* context_;
@@ -105,6 +115,12 @@ class WebView {
   std::string place_;                     // the latest the page posted
   WebKitUserScript* placeScript_ = nullptr;  // hands it to the next page
   ReloadLimit reloads_;
+  std::chrono::milliseconds freshAfterHidden_ = kFreshAfterHidden;
+  guint freshenSource_ = 0;
+  bool shown_ = false;           // the window shows
+  bool loaded_ = false;          // the page finished loading in its web process
+  bool shownSinceLoad_ = false;  // and was laid out in it
+  bool freshening_ = false;      // the web process ends because we asked
 };
 
 }  // namespace quillmark

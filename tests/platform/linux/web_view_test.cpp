@@ -226,6 +226,44 @@ TEST_F(WebViewTest, APageWhoseWebProcessDiesLoadsAgainWithThePlaceItLastPosted) 
   EXPECT_EQ(messages.size(), 3u);
 }
 
+TEST_F(WebViewTest, APageShownThenHiddenForAWhileGetsAFreshWebProcessWithItsPlace) {
+  const std::string script =
+      "window.webkit.messageHandlers.quillmark.postMessage("
+      "'handed ' + (window.quillmarkPlace ?? 'nothing'));";
+  table.addFile("/index.html", pageWith(script));
+  table.addInlineScriptHashes("/index.html", {hashSourceOf(script)});
+  open();
+  view->setFreshAfterHidden(std::chrono::milliseconds(200));
+  int commits = 0;
+  view->onPageCommitted([&commits] { ++commits; });
+  ASSERT_TRUE(iterateUntil([&] { return messages.size() == 1; }));
+  evaluate(view->view(), "window.webkit.messageHandlers.quillmarkPlace.postMessage('here')");
+
+  // Never shown since it loaded, the page keeps its process: it holds nothing of a layout.
+  view->windowShown(false);
+  EXPECT_FALSE(iterateUntil([&] { return commits > 0; }, std::chrono::seconds(1)));
+  // Shown again before the time is up, it keeps its process too.
+  view->windowShown(true);
+  view->windowShown(false);
+  view->windowShown(true);
+  EXPECT_FALSE(iterateUntil([&] { return commits > 0; }, std::chrono::seconds(1)));
+
+  // Hidden after a show, again and again: each time a fresh process, said nowhere,
+  // and none of them counts as a page that keeps dying.
+  ::testing::internal::CaptureStderr();
+  for (int round = 1; round <= ReloadLimit::kDeaths + 1; ++round) {
+    view->windowShown(true);
+    view->windowShown(false);
+    ASSERT_TRUE(iterateUntil([&] { return messages.size() == static_cast<std::size_t>(round) + 1; }))
+        << "round " << round;
+    EXPECT_EQ(messages.back(), "handed here");
+    EXPECT_EQ(commits, round);
+    // The next round hides a page whose load finished.
+    ASSERT_TRUE(iterateUntil([&] { return loads == round + 1; }));
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(OwnAddress, OnlyOurSchemeAndHostCount) {
   struct Case {
     const char* uri;
