@@ -7,13 +7,17 @@ with the finished one (grabbed once nothing has changed for a while).
 Cases: `tray`, set up and started with --minimized, then shown by the tray
 icon's activation (its first show); `again`, the same shown, closed to the tray
 and shown again; `start`, set up and started without the flag, so the window
-shows once the start is done. The status screen at rest is on the window in
-each, so a frame that differs from the finished one differs by what was not
-drawn yet: fall-back fonts, empty icon boxes, a screen not laid out. The
-frames go to build/artifacts/first-frames/<case>/ as PNG files.
+shows as soon as the start has read its settings, frames from the window's
+making on. Each shows the status screen. Its title bar (the crest, the name in
+the display font, the minimise and close icons) and heading (the text font)
+stay as they are while it shows, so a frame where they differ from the finished
+one was drawn before its fonts or icons were there; the rest of the window
+changes with what the program does (a check the show starts, the start's own
+steps). The frames go to build/artifacts/first-frames/<case>/ as PNG files.
 """
 import argparse
 import ctypes
+import re
 import shutil
 import struct
 import subprocess
@@ -96,10 +100,7 @@ def difference(width, frame, finished):
     return count, box
 
 
-# What the comparison looks at: the title bar (the crest, the name in the
-# display font, the minimise and close icons) and the status screen's heading
-# (the text font), where nothing changes while the window shows; and the
-# whole window, where a check that the show starts changes a card's text.
+# What each frame is compared in: left, top, right, bottom.
 PARTS = {"title bar": (0, 0, 420, 40), "heading": (0, 40, 250, 135), "window": (0, 0, 420, 680)}
 
 
@@ -114,7 +115,7 @@ def place(desktop):
     window, _, _, width = desktop.window("Quillmark")
     info = subprocess.run(["xwininfo", "-id", window, "-display", desktop.display],
                           capture_output=True, text=True).stdout
-    height = int(idle_bench.re.search(r"Height:\s+(\d+)", info).group(1))
+    height = int(re.search(r"Height:\s+(\d+)", info).group(1))
     return (1920 - width) // 2, (1080 - height) // 2, width, height
 
 
@@ -166,24 +167,21 @@ def run_case(name, args):
         program, item = idle_bench.start_program(desktop, args, minimized=name != "start")
         screen = Screen(desktop.display)
         if name == "start":
-            # From the moment the window exists (it is made hidden, at once).
+            # From the moment the window exists (it is made hidden, at once on start).
             idle_bench.wait_for("the window", lambda: desktop.windows("Quillmark"), 120)
             rectangle = place(desktop)
             blank, frames = grab_frames(screen, rectangle, args.seconds + 3, args.interval)
         else:
             idle_bench.wait_for("the addon's install",
                                 (forever / "Interface/AddOns/Quillmark/Quillmark.toc").exists, 120)
-            idle_bench.wait_for("the uploads", lambda: idle_bench.re.fullmatch(
+            idle_bench.wait_for("the uploads", lambda: re.fullmatch(
                 r"Quillmark: [1-9]\d* uploaded", idle_bench.tooltip(desktop, item)), 120)
             rectangle = place(desktop)
             if name == "again":
                 activate(desktop, item)
                 idle_bench.wait_shown(desktop)
                 settled(screen, rectangle)
-                left, top, width, _ = rectangle
-                idle_bench.click(desktop, left + width - 4 - 17, top + 20)
-                idle_bench.wait_for("the window's hiding",
-                                    lambda: desktop.windows("Quillmark") == [False], 60)
+                idle_bench.close_to_tray(desktop)
             time.sleep(args.settle)
             blank, frames = grab_frames(screen, rectangle, args.seconds, args.interval,
                                         lambda: activate(desktop, item))
@@ -203,7 +201,7 @@ def report(name, rectangle, blank, frames, finished, folder):
     shutil.rmtree(folder, ignore_errors=True)
     folder.mkdir(parents=True)
     write_png(folder / "finished.png", width, height, finished)
-    trigger = "the program's start" if name == "start" else "the tray icon's activation"
+    trigger = "the window's making" if name == "start" else "the tray icon's activation"
     print(f"\n{name}: frames from {trigger}, against the finished frame")
     # Frames that compare as the one before are told as one line.
     lines = []  # [first time, last time, count, what]
