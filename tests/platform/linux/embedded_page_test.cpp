@@ -160,7 +160,8 @@ TEST_F(EmbeddedPageTest, AHiddenPageHasItsFacesBeforeItsFirstLayout) {
     seen = evaluate(view->view(), faces);
     return seen == loaded;
   })) << seen;
-  EXPECT_EQ(evaluate(view->view(), "[document.visibilityState, getComputedStyle(document.querySelector('app-root')).display]"),
+  EXPECT_EQ(evaluate(view->view(),
+                     "[document.visibilityState, getComputedStyle(document.querySelector('app-root')).display]"),
             R"(["hidden","none"])");
 }
 
