@@ -15,6 +15,9 @@ what moves there (the set-up flow's pulsing marker on "Find your game", the
 approval step while the person approves in the browser, the status screen while
 an upload runs) and on the status screen at rest, each against the trivial page
 shown; and the window closed to the tray while its page would still animate.
+The window closed to the tray once it was shown at the start is measured as the
+start in the tray is, memory too, against the trivial page shown once and
+hidden again (and, for its memory, the trivial page never shown).
 """
 import argparse
 import ctypes
@@ -369,15 +372,29 @@ def uploading(desktop, args):
     return program, "status screen, an upload under way"
 
 
-def closed(desktop, args):
-    """As while uploading, then closed to the tray with the title bar's close
-    button: what still moves on the page the window no longer shows."""
-    program, _ = uploading(desktop, args)
+def close_to_tray(desktop):
+    """A click on the title bar's close button, the last, 34 pixels wide and 4 from the edge."""
     window, left, top, width = desktop.window("Quillmark")
-    # The close button is the title bar's last, 34 pixels wide and 4 from the edge.
     click(desktop, left + width - 4 - 17, top + 20)
     wait_for("the window's hiding", lambda: desktop.windows("Quillmark") == [False], 60)
+
+
+def closed(desktop, args):
+    """As while uploading, then closed to the tray: what still moves on the page
+    the window no longer shows."""
+    program, _ = uploading(desktop, args)
+    close_to_tray(desktop)
     return program, "closed to the tray while an upload runs"
+
+
+def after_show(desktop, args):
+    """Set up, the window shown at the start (a start from the menu) and, once
+    the uploads are done and it has settled, closed to the tray: what a page
+    that was shown still holds and runs in the tray."""
+    program, state = at_rest(desktop, args)
+    time.sleep(args.settle)
+    close_to_tray(desktop)
+    return program, f"shown, then closed to the tray; {state}"
 
 
 def find_game(desktop, args):
@@ -468,19 +485,24 @@ def save_picture(desktop, name, args):
 
 # --- the cases -----------------------------------------------------------------
 
-# name: (how the program gets there, whether its window shows)
+# name: (how the program gets there, whether its window shows, the trivial page it is compared with)
 CASES = {
-    "hidden": (in_tray, False),
-    "find-game": (find_game, True),
-    "approval": (approval, True),
-    "uploading": (uploading, True),
-    "at-rest": (at_rest, True),
-    "closed": (closed, False),
+    "hidden": (in_tray, False, "hidden"),
+    "find-game": (find_game, True, "shown"),
+    "approval": (approval, True, "shown"),
+    "uploading": (uploading, True, "shown"),
+    "at-rest": (at_rest, True, "shown"),
+    "closed": (closed, False, "hidden"),
+    "after-show": (after_show, False, "shown once"),
 }
+# The cases whose memory is compared too.
+IN_TRAY = ("hidden", "after-show")
+# How the trivial page runs for each comparison.
+TRIVIAL = {"hidden": [], "shown": ["--show"], "shown once": ["--shown-once"]}
 
 
 def run_case(name, args):
-    prepare, shown = CASES[name]
+    prepare, shown, _ = CASES[name]
     desktop = Desktop(name)
     try:
         start_service(desktop, args)
@@ -502,10 +524,10 @@ def run_case(name, args):
         desktop.close()
 
 
-def run_trivial(args, shown):
+def run_trivial(args, how):
     desktop = Desktop("trivial")
     try:
-        page = desktop.start([args.trivial] + (["--show"] if shown else []), "trivial")
+        page = desktop.start([args.trivial] + TRIVIAL[how], "trivial")
         page.wait_line("the trivial page's load", r"^loaded$", 120)
         time.sleep(args.settle)
         return measure(page.process.pid, args.seconds, args.interval)
@@ -552,8 +574,7 @@ def print_cpu(rounds):
         ordered = sorted(values)
         return (ordered[(len(ordered) - 1) // 2] + ordered[len(ordered) // 2]) / 2
     for name in rounds[0]:
-        reference = None if name.startswith("trivial") else \
-            "trivial " + ("shown" if CASES[name][1] else "hidden")
+        reference = None if name.startswith("trivial") else "trivial " + CASES[name][2]
         shares = [percent(each[name]) for each in rounds]
         ratios = [each[name]["cpu_per_minute"] / each[reference]["cpu_per_minute"]
                   if reference and each[reference]["cpu_per_minute"] > 0 else None for each in rounds]
@@ -607,22 +628,30 @@ def main():
     rounds = []
     for _ in range(args.rounds):
         figures = {}
-        if not all(CASES[name][1] for name in cases):
-            figures["trivial hidden"] = run_trivial(args, shown=False)
-        if any(CASES[name][1] for name in cases):
-            figures["trivial shown"] = run_trivial(args, shown=True)
+        wanted = {CASES[name][2] for name in cases}
+        if any(name in IN_TRAY for name in cases):
+            wanted.add("hidden")  # every memory figure is put against the page never shown too
+        for how in TRIVIAL:
+            if how in wanted:
+                figures["trivial " + how] = run_trivial(args, how)
         for name in cases:
             figures[name] = run_case(name, args)
         rounds.append(figures)
 
     print(f"{args.seconds:g} s measured after {args.settle:g} s settled, {args.rounds} round(s); "
           f"load average at the end {os.getloadavg()[0]:.1f}")
-    if "hidden" in cases:
+    for name in (name for name in IN_TRAY if name in cases):
         for number, each in enumerate(rounds, 1):
-            print(f"\nhidden in the tray, round {number}: {each['hidden']['state']}")
-            print_memory(each["hidden"], each["trivial hidden"])
+            yardstick = CASES[name][2]
+            print(f"\n{name} in the tray, round {number}: {each[name]['state']}; "
+                  f"against the trivial page {yardstick}")
+            print_memory(each[name], each["trivial " + yardstick])
+            if yardstick != "hidden":
+                print(f"{'to it never shown':20}"
+                      f"{each[name]['pss_mean'] / each['trivial hidden']['pss_mean']:9.2f}x{'':18}"
+                      f"{each[name]['anon_mean'] / each['trivial hidden']['anon_mean']:10.2f}x")
             if args.mappings:
-                print_mappings(each["hidden"], each["trivial hidden"], args.mappings)
+                print_mappings(each[name], each["trivial " + yardstick], args.mappings)
     print_cpu(rounds)
 
 

@@ -193,6 +193,15 @@ function windowShown(shown) {
   whereTheUserWas = null;
 }
 
+// A face loads when a layout first uses it, and a hidden window lays nothing
+// out: the first frames shown would be drawn in fall-back fonts with empty
+// icon boxes until the faces arrive. So every face the style sheets declare
+// (they are cut down to what the screens use) loads with the page; the sheets
+// that declare them have all arrived by its load event.
+window.addEventListener('load', () => {
+  for (const face of document.fonts) face.load();
+}, { once: true });
+
 if (document.visibilityState === 'hidden') windowShown(false);
 document.addEventListener('visibilitychange', () => {
   if (document.visibilityState === 'visible') windowShown(true);

@@ -146,6 +146,25 @@ TEST_F(EmbeddedPageTest, OnlyAShownWindowsPageIsLaidOut) {
   EXPECT_EQ(seen, R"(["visible","flex"])");
 }
 
+// Started in the tray, the page lays nothing out, yet it has every face the
+// screens use (the text fonts and each icon weight) before the window first
+// shows, so the first frame shown is drawn in them.
+TEST_F(EmbeddedPageTest, AHiddenPageHasItsFacesBeforeItsFirstLayout) {
+  open(true, false);
+  const std::string faces = "[...document.fonts].map(f => f.family + ': ' + f.status).sort().join(', ')";
+  const std::string loaded =
+      R"("Cinzel Variable: loaded, Inter Tight Variable: loaded, Phosphor-Bold: loaded, Phosphor-Fill: loaded, )"
+      R"(Phosphor: loaded")";
+  std::string seen;
+  EXPECT_TRUE(iterateUntil([&] {
+    seen = evaluate(view->view(), faces);
+    return seen == loaded;
+  })) << seen;
+  EXPECT_EQ(evaluate(view->view(),
+                     "[document.visibilityState, getComputedStyle(document.querySelector('app-root')).display]"),
+            R"(["hidden","none"])");
+}
+
 TEST_F(EmbeddedPageTest, TheCrestTheApplicationIconAndTheNoiseTilesArePictures) {
   open();
   EXPECT_EQ(answerOf("Promise.all(['quillmark-shield.svg', 'favicon.ico', 'noise.png', 'noise-2x.png',"
