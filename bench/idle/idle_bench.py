@@ -387,6 +387,9 @@ def closed(desktop, args):
     return program, "closed to the tray while an upload runs"
 
 
+FRESH_AFTER_HIDDEN_S = 30
+
+
 def after_show(desktop, args):
     """Set up, the window shown at the start (a start from the menu) and, once
     the uploads are done and it has settled, closed to the tray: what a page
@@ -394,6 +397,9 @@ def after_show(desktop, args):
     program, state = at_rest(desktop, args)
     time.sleep(args.settle)
     close_to_tray(desktop)
+    # A page hidden after a show gets a fresh web process once it has been
+    # hidden this long (WebView::kFreshAfterHidden); then it has loaded again.
+    time.sleep(FRESH_AFTER_HIDDEN_S + 5)
     return program, f"shown, then closed to the tray; {state}"
 
 
