@@ -384,10 +384,18 @@ def closed(desktop, args):
     the window no longer shows."""
     program, _ = uploading(desktop, args)
     close_to_tray(desktop)
+    wait_fresh()
     return program, "closed to the tray while an upload runs"
 
 
+# A page hidden after a show gets a fresh web process once it has been hidden
+# this long (WebView::kFreshAfterHidden); the cases that close the window
+# measure after it, so the reload falls outside the minute measured.
 FRESH_AFTER_HIDDEN_S = 30
+
+
+def wait_fresh():
+    time.sleep(FRESH_AFTER_HIDDEN_S + 5)
 
 
 def after_show(desktop, args):
@@ -397,9 +405,7 @@ def after_show(desktop, args):
     program, state = at_rest(desktop, args)
     time.sleep(args.settle)
     close_to_tray(desktop)
-    # A page hidden after a show gets a fresh web process once it has been
-    # hidden this long (WebView::kFreshAfterHidden); then it has loaded again.
-    time.sleep(FRESH_AFTER_HIDDEN_S + 5)
+    wait_fresh()
     return program, f"shown, then closed to the tray; {state}"
 
 
