@@ -54,7 +54,8 @@ Task<void> RecorderService::init() {
   if (!failure) co_return;
   startError_.set(errorText(failure));
   // Failed before the show rule, the start still shows its error to a user
-  // who started the program; started into the tray, the tray alone tells.
+  // who started the program; started into the tray, the error waits in the
+  // window until the user opens it.
   if (ready_.value() || co_await startedMinimized(host_->commandLine)) co_return;
   try {
     co_await revealWindow(host_->window);

@@ -57,6 +57,16 @@ class WebViewTest : public ::testing::Test {
 
   std::string uri() const { return webkit_web_view_get_uri(view->view()); }
 
+  // A page that says, as it loads, what place the view handed it.
+  void openHandingPage() {
+    const std::string script =
+        "window.webkit.messageHandlers.quillmark.postMessage("
+        "'handed ' + (window.quillmarkPlace ?? 'nothing'));";
+    table.addFile("/index.html", pageWith(script));
+    table.addInlineScriptHashes("/index.html", {hashSourceOf(script)});
+    open();
+  }
+
   AssetTable table;
   std::unique_ptr<PageFiles> files;
   std::unique_ptr<WebView> view;
@@ -186,13 +196,7 @@ TEST_F(WebViewTest, WriteConsoleReachesThePagesConsoleAsAnError) {
 }
 
 TEST_F(WebViewTest, APageWhoseWebProcessDiesLoadsAgainWithThePlaceItLastPosted) {
-  // The page says what it was handed as it loads.
-  const std::string script =
-      "window.webkit.messageHandlers.quillmark.postMessage("
-      "'handed ' + (window.quillmarkPlace ?? 'nothing'));";
-  table.addFile("/index.html", pageWith(script));
-  table.addInlineScriptHashes("/index.html", {hashSourceOf(script)});
-  open();
+  openHandingPage();
   int commits = 0;  // of the pages after the first
   view->onPageCommitted([&commits] { ++commits; });
   ASSERT_TRUE(iterateUntil([&] { return messages.size() == 1; }));
@@ -227,12 +231,7 @@ TEST_F(WebViewTest, APageWhoseWebProcessDiesLoadsAgainWithThePlaceItLastPosted) 
 }
 
 TEST_F(WebViewTest, APageShownThenHiddenForAWhileGetsAFreshWebProcessWithItsPlace) {
-  const std::string script =
-      "window.webkit.messageHandlers.quillmark.postMessage("
-      "'handed ' + (window.quillmarkPlace ?? 'nothing'));";
-  table.addFile("/index.html", pageWith(script));
-  table.addInlineScriptHashes("/index.html", {hashSourceOf(script)});
-  open();
+  openHandingPage();
   view->setFreshAfterHidden(std::chrono::milliseconds(200));
   int commits = 0;
   view->onPageCommitted([&commits] { ++commits; });

@@ -58,6 +58,17 @@ class RecorderTest : public FramesCheckedTest {
     ports.fs->addFile(kAccountFile, playedData(), loop.nowMs() - 60'000);
   }
 
+  // The game folder chooseGame() stores, as a detection offers it.
+  static FolderCandidate gameCandidate() {
+    FolderCandidate candidate;
+    candidate.path = kGame;
+    candidate.folderName = "_forever_";
+    candidate.buildVersion = "1.15.2";
+    candidate.flavor = "wowf";
+    candidate.verdict = Verdict::Yes;
+    return candidate;
+  }
+
   void meAnswers(const AccountUser& user) { fetch().answer("GET", kMeUrl, 200, userJson(user).dump()); }
   // The addon check finds the installed version current.
   void latestIs(const std::string& version) {

@@ -353,16 +353,10 @@ TEST_F(RecorderServiceTest, UsingTheChosenFoldersEndsTheSetUp) {
   loop.runReady();
   ASSERT_TRUE(service->detection().value());
 
-  FolderCandidate chosen;
-  chosen.path = testing::kGame;
-  chosen.folderName = "_forever_";
-  chosen.buildVersion = "1.15.2";
-  chosen.flavor = "wowf";
-  chosen.verdict = Verdict::Yes;
   ports.fs->addFile(testing::kAddonToc, "## Version: 1.2\n");
   ports.fs->addFolder(std::string(testing::kGame) + "/WTF/Account");
   latestIs("1.2");
-  runTask(loop, service->useFolders({chosen}));
+  runTask(loop, service->useFolders({gameCandidate()}));
 
   EXPECT_EQ(service->folder().value()->path, testing::kGame);
   EXPECT_EQ(ports.store->values["client"]["path"], testing::kGame);

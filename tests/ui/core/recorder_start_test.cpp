@@ -181,13 +181,7 @@ TEST_F(RecorderStartTest, AStoredFolderTheGrantsNoLongerReachIsOneToChooseAgain)
 
   // Chosen again in the folder dialog, which grants it anew.
   ports.fs->clearFailures();
-  FolderCandidate again;
-  again.path = testing::kGame;
-  again.folderName = "_forever_";
-  again.buildVersion = "1.15.2";
-  again.flavor = "wowf";
-  again.verdict = Verdict::Yes;
-  runTask(loop, core->useFolder(again));
+  runTask(loop, core->useFolder(gameCandidate()));
   EXPECT_EQ(core->folderToChooseAgain().value(), std::nullopt);
   EXPECT_EQ(core->folder().value()->path, testing::kGame);
   EXPECT_EQ(ports.fs->activeWatches(), 1u);
